@@ -1,0 +1,231 @@
+#include "app/Application.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <unistd.h>
+
+#include "app/AppDefs.h"
+#include "app/Message.h"
+#include "app/Messenger.h"
+#include "storage/Entry.h"
+
+BApplication* be_app = nullptr;
+BMessenger be_app_messenger;
+
+namespace {
+
+std::optional<std::vector<std::string>>& OverriddenArguments()
+{
+    static std::optional<std::vector<std::string>> arguments;
+    return arguments;
+}
+
+// The process's arguments after the program name, as the desktop passed them.
+std::vector<std::string> ProcessArguments()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        arguments.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
+    return arguments;
+}
+
+} // namespace
+
+void BApplication::SetLaunchArguments(std::vector<std::string> arguments)
+{
+    OverriddenArguments() = std::move(arguments);
+}
+
+BApplication::BApplication(const char* signature) : BApplication(signature, nullptr) {}
+
+BApplication::BApplication(const char* signature, status_t* error)
+    : BLooper("application"), fSignature(signature != nullptr ? signature : "")
+{
+    if (be_app != nullptr)
+        fInitStatus = B_ALREADY_RUNNING;
+    else if (fSignature.empty() || fSignature.size() >= sizeof(app_info::signature))
+        fInitStatus = B_BAD_VALUE;
+    if (error != nullptr)
+        *error = fInitStatus;
+    if (be_app == nullptr) {
+        be_app = this;
+        be_app_messenger = BMessenger(this);
+    }
+}
+
+BApplication::~BApplication()
+{
+    QuitWindows(false);
+    if (be_app == this) {
+        be_app = nullptr;
+        be_app_messenger = BMessenger();
+    }
+}
+
+thread_id BApplication::Run()
+{
+    AdoptCallingThread();
+    DeliverLaunchDocuments();
+    PostMessage(B_READY_TO_RUN);
+    Loop();
+    LoopEnded();
+    return Thread();
+}
+
+void BApplication::DeliverLaunchDocuments()
+{
+    std::vector<std::string> arguments =
+        OverriddenArguments() ? *OverriddenArguments() : ProcessArguments();
+    BMessage refs(B_REFS_RECEIVED);
+    for (const std::string& argument : arguments) {
+        entry_ref ref;
+        BEntry entry(argument.c_str());
+        if (entry.InitCheck() == B_OK && entry.GetRef(&ref) == B_OK)
+            refs.AddRef("refs", &ref);
+    }
+    if (refs.HasData("refs", B_REF_TYPE))
+        PostMessage(&refs);
+}
+
+void BApplication::Quit()
+{
+    if (!IsRunning()) {
+        QuitWindows(false);
+        return;
+    }
+    if (find_thread(nullptr) == Thread()) {
+        QuitWindows(false);
+        BLooper::Quit(); // from the loop thread this only ends the loop
+        return;
+    }
+    PostMessage(_QUIT_LOOPER_);
+}
+
+bool BApplication::QuitRequested()
+{
+    return QuitWindows(true);
+}
+
+std::vector<BApplication::WindowEntry> BApplication::WindowsSnapshot() const
+{
+    std::lock_guard guard(fWindowsMutex);
+    return fWindows;
+}
+
+bool BApplication::QuitWindows(bool askFirst)
+{
+    // Windows unregister themselves when they go, so each round takes a fresh snapshot
+    // and asks the oldest window still there.
+    std::vector<BWindow*> asked;
+    while (true) {
+        std::optional<WindowEntry> next;
+        for (const WindowEntry& entry : WindowsSnapshot()) {
+            if (std::find(asked.begin(), asked.end(), entry.window) == asked.end()) {
+                next = entry;
+                break;
+            }
+        }
+        if (!next)
+            return true;
+        asked.push_back(next->window);
+        BLooper* looper = next->looper;
+        if (!looper->Lock())
+            continue;
+        if (askFirst && !looper->QuitRequested()) {
+            looper->Unlock();
+            return false;
+        }
+        looper->Quit();
+    }
+}
+
+void BApplication::RefsReceived(BMessage*) {}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    if (handler != this) {
+        BLooper::DispatchMessage(message, handler);
+        return;
+    }
+    switch (message->what) {
+    case B_READY_TO_RUN:
+        ReadyToRun();
+        fLaunching = false;
+        break;
+    case B_REFS_RECEIVED:
+        RefsReceived(message);
+        break;
+    case B_ABOUT_REQUESTED:
+        AboutRequested();
+        break;
+    default:
+        BLooper::DispatchMessage(message, handler);
+        break;
+    }
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+    if (info == nullptr)
+        return B_BAD_VALUE;
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length < 0)
+        return B_ERROR;
+    path[length] = '\0';
+    BEntry entry(path);
+    status_t status = entry.GetRef(&info->ref);
+    if (status != B_OK)
+        return status;
+    info->thread = Thread();
+    info->team = team_id(getpid());
+    info->flags = B_MULTIPLE_LAUNCH;
+    strncpy(info->signature, fSignature.c_str(), sizeof(info->signature) - 1);
+    info->signature[sizeof(info->signature) - 1] = '\0';
+    return B_OK;
+}
+
+int32 BApplication::CountWindows() const
+{
+    std::lock_guard guard(fWindowsMutex);
+    return int32(fWindows.size());
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+    std::lock_guard guard(fWindowsMutex);
+    if (index < 0 || size_t(index) >= fWindows.size())
+        return nullptr;
+    return fWindows[size_t(index)].window;
+}
+
+void BApplication::RegisterWindow(BWindow* window, BLooper* looper)
+{
+    std::lock_guard guard(fWindowsMutex);
+    fWindows.push_back(WindowEntry{window, looper});
+}
+
+void BApplication::UnregisterWindow(BWindow* window)
+{
+    std::lock_guard guard(fWindowsMutex);
+    std::erase_if(fWindows, [window](const WindowEntry& entry) { return entry.window == window; });
+}

@@ -1,0 +1,74 @@
+// The application object: one per process, its loop running in the thread that calls
+// Run. Paths in the process's argv are delivered as one B_REFS_RECEIVED before
+// B_READY_TO_RUN.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Looper.h"
+#include "app/Roster.h"
+
+class BWindow;
+
+class BApplication : public BLooper {
+public:
+    explicit BApplication(const char* signature);
+    BApplication(const char* signature, status_t* error);
+    ~BApplication() override;
+
+    status_t InitCheck() const { return fInitStatus; }
+
+    // Runs the loop in the calling thread; returns when the application quits.
+    thread_id Run() override;
+    // Ends the loop; Run returns. Windows still open are quit first.
+    void Quit() override;
+    // The default asks every window to quit, and agrees when all of them did.
+    bool QuitRequested() override;
+
+    virtual void ReadyToRun() {}
+    virtual void RefsReceived(BMessage* message);
+    virtual void AboutRequested() {}
+    void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+
+    // True until ReadyToRun has returned.
+    bool IsLaunching() const { return fLaunching; }
+
+    status_t GetAppInfo(app_info* info) const;
+    const char* Signature() const { return fSignature.c_str(); }
+
+    // The application's windows, in the order they were made.
+    int32 CountWindows() const;
+    BWindow* WindowAt(int32 index) const;
+
+    // Launch documents come from the process's argv; tests and embedders set them here
+    // instead, before the application object is made.
+    static void SetLaunchArguments(std::vector<std::string> arguments);
+
+    // For the kits: windows register themselves while they exist. The looper is the
+    // window itself, seen as its base, so that this kit need not know BWindow.
+    void RegisterWindow(BWindow* window, BLooper* looper);
+    void UnregisterWindow(BWindow* window);
+
+private:
+    void DeliverLaunchDocuments();
+
+    std::string fSignature;
+    status_t fInitStatus = B_OK;
+    bool fLaunching = true;
+    struct WindowEntry {
+        BWindow* window;
+        BLooper* looper;
+    };
+    std::vector<WindowEntry> WindowsSnapshot() const;
+    bool QuitWindows(bool askFirst);
+
+    mutable std::mutex fWindowsMutex;
+    std::vector<WindowEntry> fWindows;
+};
+
+// The running application object, or null.
+extern BApplication* be_app;
+// A messenger aimed at be_app.
+extern BMessenger be_app_messenger;

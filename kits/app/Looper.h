@@ -1,0 +1,141 @@
+// A message loop with a queue and a thread of its own, guarded by a recursive lock.
+//
+// The loop thread holds the lock while it handles one message, so another thread that
+// calls Lock() waits until the loop is between messages. The queue is swapped out under
+// its own mutex and dispatched after releasing it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/Handler.h"
+#include "kernel/OS.h"
+
+class BMessage;
+class BMessenger;
+
+class BLooper : public BHandler {
+public:
+    explicit BLooper(const char* name = nullptr);
+    ~BLooper() override;
+
+    // Starts the loop in a new thread. The looper is left unlocked. Returns the thread id.
+    virtual thread_id Run();
+
+    // Ends the loop and deletes the looper. From the loop thread: after the current
+    // message. From another thread, which must hold the lock: the loop ends, the thread
+    // is joined, then the looper is deleted.
+    virtual void Quit();
+
+    // Asked before the looper quits on B_QUIT_REQUESTED; the default agrees.
+    virtual bool QuitRequested();
+
+    // Queues a message for a handler of this looper (the preferred handler when none is
+    // given). The looper copies the message.
+    status_t PostMessage(uint32 what);
+    status_t PostMessage(BMessage* message, BHandler* handler = nullptr,
+                         BHandler* replyTo = nullptr);
+
+    // Hands a message to its handler; the default calls MessageReceived, and for
+    // B_QUIT_REQUESTED calls QuitRequested and then Quit when it agreed.
+    virtual void DispatchMessage(BMessage* message, BHandler* handler);
+    void MessageReceived(BMessage* message) override;
+
+    // The message being handled right now, or null.
+    BMessage* CurrentMessage() const { return fCurrentMessage; }
+
+    void AddHandler(BHandler* handler);
+    bool RemoveHandler(BHandler* handler);
+    int32 CountHandlers() const;
+    BHandler* HandlerAt(int32 index) const;
+    BHandler* FindHandlerByToken(int32 token) const;
+
+    // The handler that gets messages posted without a target; the looper itself when
+    // none was set.
+    virtual BHandler* PreferredHandler() const;
+    void SetPreferredHandler(BHandler* handler);
+
+    // Recursive lock: the owning thread may lock again; each Lock needs its Unlock.
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const; // held by the calling thread
+    status_t LockWithTimeout(bigtime_t timeout);
+    thread_id LockingThread() const;
+    int32 CountLocks() const;
+
+    thread_id Thread() const { return fThread; }
+    bool IsRunning() const { return fRunning; }
+    int32 CountQueuedMessages() const;
+
+    // Blocks until every message queued before this call has been handled. Must not be
+    // called from the loop thread or with the lock held. False when the loop ended.
+    bool WaitForIdle(bigtime_t timeout = 10'000'000);
+
+    // The looper of the calling thread, or null.
+    static BLooper* LooperForThread(thread_id thread);
+
+    // Identifies a looper across threads; messengers use it to detect a looper that has
+    // gone. Posting through a token whose looper is gone fails with B_BAD_HANDLER.
+    int32 LooperToken() const { return fLooperToken; }
+    static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
+                                const BMessenger* replyTo);
+    static bool IsTokenValid(int32 looperToken);
+    static BLooper* LockLooperForToken(int32 looperToken);
+
+protected:
+    // Runs the loop in the calling thread until Quit; used by BApplication::Run.
+    void Loop();
+    // Called in the loop thread each time the queue has been drained; windows draw here.
+    virtual void QueueDrained() {}
+    // Called once in the loop thread when the loop is over, before deletion.
+    virtual void LoopEnded() {}
+    // Makes the calling thread the loop thread (for loops run in place).
+    void AdoptCallingThread();
+public:
+    // Handles queued messages until `done` is true; for nested loops (modal waits) run
+    // by the loop thread itself, which holds the lock. Whoever sets `done` from another
+    // thread calls WakeUp afterwards.
+    void RunNestedLoop(const std::atomic<bool>& done);
+    void WakeUp();
+
+private:
+    struct Envelope {
+        std::unique_ptr<BMessage> message;
+        int32 handlerToken; // -1: preferred handler
+    };
+    status_t Enqueue(std::unique_ptr<BMessage> message, int32 handlerToken);
+    void DispatchEnvelope(Envelope& envelope);
+    void ThreadEntry();
+    void FinishBatch(size_t count);
+
+    std::vector<BHandler*> fHandlers;
+    BHandler* fPreferred = nullptr;
+    BMessage* fCurrentMessage = nullptr;
+
+    mutable std::mutex fQueueMutex;
+    std::condition_variable fQueueCondition;
+    std::deque<Envelope> fQueue;
+    uint64 fPosted = 0;    // messages ever queued
+    uint64 fCompleted = 0; // messages handled, with the redraw that followed them
+    uint64 fTaken = 0;     // messages taken from the queue
+    std::condition_variable fIdleCondition;
+
+    mutable std::mutex fLockMutex;
+    std::condition_variable fLockCondition;
+    std::thread::id fOwner;
+    int32 fLockCount = 0;
+
+    std::thread fThreadObject;
+    thread_id fThread = -1;
+    std::atomic<bool> fRunning = false;
+    bool fQuitting = false;
+    bool fLoopDone = false;   // guarded by fQueueMutex
+    bool fJoiner = false;     // another thread quits us and will delete us; fQueueMutex
+    int32 fLooperToken;
+};
+

@@ -1,0 +1,25 @@
+// A reference to a directory entry: device, directory inode and leaf name, as the
+// platform names a file. The directory's path is kept so the reference can be turned
+// back into a path without a lookup by inode, which Linux has no call for.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "support/SupportDefs.h"
+
+struct entry_ref {
+    entry_ref() = default;
+    entry_ref(dev_t device, ino_t directory, const char* name);
+
+    // Sets the leaf name; a null name leaves the reference without one.
+    status_t set_name(const char* name);
+
+    bool operator==(const entry_ref& other) const;
+    bool operator!=(const entry_ref& other) const { return !(*this == other); }
+
+    dev_t device = 0;
+    ino_t directory = 0;
+    std::string name;          // leaf name; empty for an empty reference
+    std::string directoryPath; // absolute path of the directory holding the entry
+};
