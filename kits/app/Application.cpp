@@ -45,6 +45,17 @@ std::vector<std::string> ProcessArguments()
 
 } // namespace
 
+static std::string& OverriddenExecutable()
+{
+    static std::string path;
+    return path;
+}
+
+void BApplication::SetExecutablePath(std::string path)
+{
+    OverriddenExecutable() = std::move(path);
+}
+
 void BApplication::SetLaunchArguments(std::vector<std::string> arguments)
 {
     OverriddenArguments() = std::move(arguments);
@@ -188,10 +199,15 @@ status_t BApplication::GetAppInfo(app_info* info) const
     if (info == nullptr)
         return B_BAD_VALUE;
     char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length < 0)
-        return B_ERROR;
-    path[length] = '\0';
+    if (!OverriddenExecutable().empty()) {
+        strncpy(path, OverriddenExecutable().c_str(), sizeof(path) - 1);
+        path[sizeof(path) - 1] = '\0';
+    } else {
+        ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (length < 0)
+            return B_ERROR;
+        path[length] = '\0';
+    }
     BEntry entry(path);
     status_t status = entry.GetRef(&info->ref);
     if (status != B_OK)

@@ -45,6 +45,8 @@ public:
     // Launch documents come from the process's argv; tests and embedders set them here
     // instead, before the application object is made.
     static void SetLaunchArguments(std::vector<std::string> arguments);
+    // app_info.ref names the running executable; tests point it at a copy instead.
+    static void SetExecutablePath(std::string path);
 
     // For the kits: windows register themselves while they exist. The looper is the
     // window itself, seen as its base, so that this kit need not know BWindow.

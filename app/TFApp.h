@@ -1,0 +1,55 @@
+// The application object: holds the settings and the launch document, builds and shows
+// the main window when launching is over, and hands the main window what reaches the
+// application on its behalf.
+#pragma once
+
+#include <memory>
+
+#include "app/Application.h"
+#include "storage/EntryRef.h"
+
+class MainWindow;
+
+class TFApp : public BApplication {
+public:
+    TFApp();
+    ~TFApp() override;
+
+    void MessageReceived(BMessage* message) override;
+    void ReadyToRun() override;
+    void RefsReceived(BMessage* message) override;
+    void AboutRequested() override;
+
+    // Settings store on the executable's own attributes; reading never fails, a value
+    // that cannot be read takes its default.
+    void ReadOptions();
+    void WriteOptions();
+
+    // The list MIME type in the desktop's database; `report` shows the outcome.
+    void RegisterMIMEType(bool report);
+    void UnregisterMIMEType();
+
+    MainWindow* GetMainWindow() const { return mainWindow; }
+    bool HasLaunchRef() const { return launchRefPresent; }
+    const entry_ref& LaunchRef() const { return launchRef; }
+
+    static constexpr size_t kLocationCapacity = 1024;
+
+private:
+    entry_ref launchRef;
+    MainWindow* mainWindow = nullptr; // deletes itself when it quits
+    bool launchRefPresent = false;
+
+public:
+    // The settings, shared with the main window's handlers under its lock.
+    std::unique_ptr<char[]> encoder_location; // 1024 bytes, always NUL-terminated
+    bool dont_close_on_add = false;
+    bool dont_clear_on_open = false;
+    bool self_register_mime_type = true;
+};
+
+// The running TFApp.
+inline TFApp* tf_app()
+{
+    return static_cast<TFApp*>(be_app);
+}

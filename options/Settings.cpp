@@ -1,0 +1,72 @@
+// The settings live in typed attributes of the application's own executable.
+#include <cstring>
+
+#include "app/TFApp.h"
+#include "storage/File.h"
+#include "storage/StorageDefs.h"
+#include "support/TypeConstants.h"
+
+namespace {
+
+constexpr const char* kLocationAttr = "encoder_location";
+constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";
+constexpr const char* kDontClearOnOpenAttr = "dont_clear_on_open";
+constexpr const char* kSelfRegisterAttr = "self_register_mime_type";
+constexpr const char* kDefaultLocation = "/boot/home/config/bin/oggenc";
+
+// A switch is one byte; anything but exactly one byte is not a switch and takes the
+// default, so the buffer has room to notice a longer value.
+bool ReadSwitch(BFile& file, const char* name, bool fallback)
+{
+    uint8 bytes[2] = {};
+    ssize_t result = file.ReadAttr(name, B_BOOL_TYPE, 0, bytes, sizeof(bytes));
+    if (result != 1)
+        return fallback;
+    return bytes[0] != 0;
+}
+
+void WriteSwitch(BFile& file, const char* name, bool value)
+{
+    uint8 byte = value ? 1 : 0;
+    file.WriteAttr(name, B_BOOL_TYPE, 0, &byte, 1);
+}
+
+} // namespace
+
+void TFApp::ReadOptions()
+{
+    app_info info;
+    BFile file;
+    if (GetAppInfo(&info) == B_OK)
+        file.SetTo(&info.ref, B_READ_ONLY);
+
+    char* location = encoder_location.get();
+    ssize_t result = file.ReadAttr(kLocationAttr, B_STRING_TYPE, 0, location, kLocationCapacity);
+    if (result < 0) {
+        strcpy(location, kDefaultLocation);
+    } else if (size_t(result) >= kLocationCapacity) {
+        location[kLocationCapacity - 1] = '\0';
+    } else {
+        location[result] = '\0';
+    }
+
+    dont_close_on_add = ReadSwitch(file, kDontCloseOnAddAttr, false);
+    dont_clear_on_open = ReadSwitch(file, kDontClearOnOpenAttr, false);
+    self_register_mime_type = ReadSwitch(file, kSelfRegisterAttr, true);
+}
+
+void TFApp::WriteOptions()
+{
+    app_info info;
+    if (GetAppInfo(&info) != B_OK)
+        return;
+    BFile file(&info.ref, B_WRITE_ONLY);
+    if (file.InitCheck() != B_OK)
+        return;
+
+    const char* location = encoder_location.get();
+    file.WriteAttr(kLocationAttr, B_STRING_TYPE, 0, location, strlen(location) + 1);
+    WriteSwitch(file, kDontCloseOnAddAttr, dont_close_on_add);
+    WriteSwitch(file, kDontClearOnOpenAttr, dont_clear_on_open);
+    WriteSwitch(file, kSelfRegisterAttr, self_register_mime_type);
+}
