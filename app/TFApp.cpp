@@ -1,0 +1,69 @@
+#include "app/TFApp.h"
+
+#include "app/AppDefs.h"
+#include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "app/Message.h"
+
+TFApp::TFApp()
+    : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]())
+{
+}
+
+TFApp::~TFApp() = default;
+
+void TFApp::ReadyToRun()
+{
+    ReadOptions();
+    if (self_register_mime_type)
+        RegisterMIMEType(false);
+    mainWindow = new MainWindow(launchRefPresent ? &launchRef : nullptr);
+    mainWindow->Show();
+}
+
+void TFApp::RefsReceived(BMessage* message)
+{
+    if (IsLaunching()) {
+        entry_ref ref;
+        if (message->FindRef("refs", 0, &ref) == B_OK) {
+            launchRef = ref;
+            launchRefPresent = true;
+        }
+        return;
+    }
+    if (mainWindow == nullptr || !mainWindow->Lock())
+        return;
+    mainWindow->RefsReceived(message);
+    mainWindow->Unlock();
+}
+
+void TFApp::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case B_SOME_APP_QUIT:
+        // The encode run lives in the main window's thread; it judges the notice there.
+        if (mainWindow != nullptr)
+            mainWindow->PostMessage(message);
+        break;
+    case Command::kEncoderOptions:
+    case Command::kLocatePanelChosen:
+    case Command::kOpenListChosen:
+    case Command::kSaveListChosen:
+        // Replies of panels that have no target of their own.
+        if (mainWindow != nullptr && mainWindow->Lock()) {
+            mainWindow->MessageReceived(message);
+            mainWindow->Unlock();
+        }
+        break;
+    default:
+        BApplication::MessageReceived(message);
+        break;
+    }
+}
+
+// Hooks of the later parts: the about box and the list type in the MIME database.
+void TFApp::AboutRequested() {}
+
+void TFApp::RegisterMIMEType(bool) {}
+
+void TFApp::UnregisterMIMEType() {}

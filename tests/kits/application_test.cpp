@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "app/Message.h"
+
+namespace {
+
+// Notes what reaches the application and when, relative to ReadyToRun.
+class ProbeApp : public BApplication {
+public:
+    ProbeApp() : BApplication("application/x-vnd.test-probe") {}
+    void RefsReceived(BMessage* message) override
+    {
+        refsWhileLaunching.push_back(IsLaunching());
+        int32 count = 0;
+        type_code type;
+        message->GetInfo("refs", &type, &count);
+        for (int32 i = 0; i < count; i++) {
+            entry_ref ref;
+            if (message->FindRef("refs", i, &ref) == B_OK)
+                names.push_back(ref.name);
+        }
+    }
+    void ReadyToRun() override
+    {
+        readyCalls++;
+        launchingInReady = IsLaunching();
+        PostMessage(B_QUIT_REQUESTED);
+    }
+    std::vector<bool> refsWhileLaunching;
+    std::vector<std::string> names;
+    int readyCalls = 0;
+    bool launchingInReady = false;
+};
+
+std::string MakeFile(const std::filesystem::path& dir, const char* name)
+{
+    std::filesystem::path path = dir / name;
+    std::ofstream(path) << "x";
+    return path.string();
+}
+
+TEST(Application, LaunchDocumentsArriveAsOneMessageBeforeReadyToRun)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("tvk-app-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    BApplication::SetLaunchArguments({MakeFile(dir, "a.wav"), MakeFile(dir, "b list.tvk")});
+    ProbeApp app;
+    app.Run();
+    EXPECT_EQ(app.refsWhileLaunching, std::vector<bool>{true});
+    EXPECT_EQ(app.names, (std::vector<std::string>{"a.wav", "b list.tvk"}));
+    EXPECT_EQ(app.readyCalls, 1);
+    EXPECT_TRUE(app.launchingInReady);
+    EXPECT_FALSE(app.IsLaunching());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Application, NoDocumentsMeansNoRefsMessage)
+{
+    BApplication::SetLaunchArguments({});
+    ProbeApp app;
+    app.Run();
+    EXPECT_TRUE(app.names.empty());
+    EXPECT_TRUE(app.refsWhileLaunching.empty());
+    EXPECT_EQ(app.readyCalls, 1);
+}
+
+TEST(Application, AppInfoNamesTheRunningExecutable)
+{
+    BApplication::SetLaunchArguments({});
+    ProbeApp app;
+    EXPECT_EQ(be_app, &app);
+    app_info info;
+    ASSERT_EQ(app.GetAppInfo(&info), B_OK);
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    EXPECT_EQ(info.ref.directoryPath + "/" + info.ref.name, std::string(self));
+    EXPECT_STREQ(info.signature, "application/x-vnd.test-probe");
+    EXPECT_EQ(info.team, getpid());
+}
+
+TEST(Application, QuitFromAnotherThreadEndsRun)
+{
+    BApplication::SetLaunchArguments({});
+    class Idle : public BApplication {
+    public:
+        Idle() : BApplication("application/x-vnd.test-idle") {}
+    } app;
+    std::thread runner([&] { app.Run(); });
+    // Quit is queued behind ReadyToRun, whenever the loop gets to it.
+    app.PostMessage(B_QUIT_REQUESTED);
+    runner.join();
+    EXPECT_EQ(be_app, &app);
+}
+
+} // namespace
