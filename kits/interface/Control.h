@@ -1,0 +1,57 @@
+// A view that the user sets to a value and that invokes its message when he does.
+//
+// Setting the value, the label or the enabled state from code redraws the control but
+// never invokes it; only input does. A disabled control gets no input (IsInputEnabled)
+// and is drawn greyed. Without a target of its own, a control's messages go to its
+// window. A focused control shows a focus mark in the keyboard navigation colour.
+#pragma once
+
+#include <string>
+
+#include "interface/Invoker.h"
+#include "interface/View.h"
+
+enum : int32 {
+    B_CONTROL_OFF = 0,
+    B_CONTROL_ON = 1,
+};
+
+class BControl : public BView, public BInvoker
+{
+public:
+    // Takes ownership of message (which may be null).
+    BControl(BRect frame, const char* name, const char* label, BMessage* message,
+             uint32 resizingMode, uint32 flags);
+    ~BControl() override;
+
+    virtual void SetLabel(const char* label);
+    const char* Label() const { return fLabel.c_str(); }
+
+    virtual void SetValue(int32 value);
+    int32 Value() const { return fValue; }
+
+    virtual void SetEnabled(bool enabled);
+    bool IsEnabled() const { return fEnabled; }
+    bool IsInputEnabled() const override { return fEnabled; }
+
+    // Adds "be:value" to what BInvoker posts.
+    status_t Invoke(BMessage* message = nullptr) override;
+
+    // Takes the parent's view colour (panel grey when there is no parent).
+    void AttachedToWindow() override;
+    void MakeFocus(bool focus = true) override;
+
+protected:
+    BMessenger DefaultTarget() const override;
+    const void* InvokeSource() const override { return static_cast<const BView*>(this); }
+
+    // For drawing: the label colour for the current state, and the focus mark, a line
+    // under [left, right] at y (view coordinates), drawn only while focused.
+    rgb_color LabelColor() const;
+    void DrawFocusMark(float left, float right, float y);
+
+private:
+    std::string fLabel;
+    int32 fValue = B_CONTROL_OFF;
+    bool fEnabled = true;
+};
