@@ -1,0 +1,41 @@
+// A push button in the classic bevelled panel-grey look.
+//
+// Mouse: pressing shows the button pushed in while the pointer stays inside; releasing
+// inside invokes. Keys: Space or Enter invokes a focused button. The window's default
+// button (MakeDefault) is drawn with a heavier frame, and Enter in its window presses
+// it whatever has the focus.
+#pragma once
+
+#include "interface/Control.h"
+
+class BButton : public BControl
+{
+public:
+    BButton(BRect frame, const char* name, const char* label, BMessage* message,
+            uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+            uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+    ~BButton() override;
+
+    // Makes the button its window's default button (or stops it being so); remembered
+    // until the button is attached.
+    virtual void MakeDefault(bool flag);
+    bool IsDefault() const { return fDefault; }
+
+    // Label width and height from the font, with room for the bevel; at least 75 wide.
+    void GetPreferredSize(float* width, float* height) override;
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
+    void MouseUp(BPoint where) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+
+private:
+    void SetPressed(bool pressed);
+
+    bool fDefault = false;
+    bool fTracking = false; // the mouse went down on the button and is still down
+    bool fPressed = false;  // drawn pushed in
+};

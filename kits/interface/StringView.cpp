@@ -1,0 +1,67 @@
+#include "interface/StringView.h"
+
+#include <cmath>
+
+BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
+                         uint32 flags)
+    : BView(frame, name, resizingMode, flags), fText(text != nullptr ? text : "")
+{
+    SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+}
+
+BStringView::~BStringView() = default;
+
+void BStringView::SetText(const char* text)
+{
+    std::string value = text != nullptr ? text : "";
+    if (value == fText)
+        return;
+    fText = std::move(value);
+    Invalidate();
+}
+
+void BStringView::SetAlignment(alignment flag)
+{
+    if (flag == fAlignment)
+        return;
+    fAlignment = flag;
+    Invalidate();
+}
+
+void BStringView::GetPreferredSize(float* width, float* height)
+{
+    BFont font;
+    GetFont(&font);
+    font_height metrics;
+    font.GetHeight(&metrics);
+    if (width != nullptr)
+        *width = std::ceil(font.StringWidth(fText.c_str()));
+    if (height != nullptr)
+        *height = std::ceil(metrics.ascent + metrics.descent + metrics.leading);
+}
+
+void BStringView::AttachedToWindow()
+{
+    if (Parent() != nullptr && Parent()->ViewColor() != B_TRANSPARENT_COLOR)
+        SetViewColor(Parent()->ViewColor());
+}
+
+void BStringView::Draw(BRect)
+{
+    if (fText.empty())
+        return;
+    const BRect bounds = Bounds();
+    const float width = StringWidth(fText.c_str());
+    float x = bounds.left;
+    if (fAlignment == B_ALIGN_RIGHT)
+        x = bounds.right + 1 - width;
+    else if (fAlignment == B_ALIGN_CENTER)
+        x = bounds.left + (bounds.Width() + 1 - width) / 2;
+    font_height metrics;
+    GetFontHeight(&metrics);
+    const float y =
+        bounds.top + (bounds.Height() + 1 - metrics.ascent - metrics.descent) / 2 + metrics.ascent;
+    SetHighColor(ui_color(B_PANEL_TEXT_COLOR));
+    SetLowColor(ViewColor());
+    DrawString(fText.c_str(), BPoint(std::floor(x), std::floor(y)));
+}
