@@ -1,0 +1,192 @@
+#include "app/MainWindow.h"
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "app/Commands.h"
+#include "app/Message.h"
+#include "app/TFApp.h"
+#include "app/TabView.h"
+#include "encoding/OggVorbisView.h"
+#include "filelist/FilesList.h"
+#include "filelist/FilesView.h"
+#include "interface/Button.h"
+#include "interface/Menu.h"
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
+#include "interface/SeparatorItem.h"
+#include "interface/View.h"
+#include "storage/Entry.h"
+#include "storage/Path.h"
+
+namespace {
+
+BMenuItem* Item(const char* label, uint32 command)
+{
+    return new BMenuItem(label, new BMessage(command));
+}
+
+} // namespace
+
+MainWindow::MainWindow(entry_ref* ref)
+    : BWindow(BRect(100, 100, 540, 380), "Tarvik OggVorbis Frontend 1.2a", B_TITLED_WINDOW,
+              B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE | B_NOT_RESIZABLE, B_CURRENT_WORKSPACE)
+{
+    // The progress window joins with the encode run.
+
+    menuBar = new BMenuBar(BRect(0, 0, 10, 10), "MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+                           B_ITEMS_IN_ROW, true);
+    BMenu* listMenu = new BMenu("List", B_ITEMS_IN_COLUMN);
+    listMenu->AddItem(Item("New", Command::kNewList));
+    listMenu->AddItem(Item("Save...", Command::kSaveList));
+    listMenu->AddItem(Item("Open...", Command::kOpenList));
+    listMenu->AddItem(new BSeparatorItem());
+    listMenu->AddItem(Item("Exit", Command::kClose));
+    menuBar->AddItem(listMenu);
+    BMenu* helpMenu = new BMenu("Help", B_ITEMS_IN_COLUMN);
+    helpMenu->AddItem(Item("Readme", Command::kReadme));
+    helpMenu->AddItem(new BSeparatorItem());
+    BMenuItem* about = Item("About...", B_ABOUT_REQUESTED);
+    about->SetTarget(be_app);
+    helpMenu->AddItem(about);
+    menuBar->AddItem(helpMenu);
+    AddChild(menuBar);
+
+    BRect backFrame = Bounds();
+    backFrame.top = menuBar->Frame().bottom + 1;
+    backView = new BView(backFrame, "BackView", B_FOLLOW_ALL_SIDES, 0);
+    backView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    AddChild(backView);
+
+    const float right = backView->Bounds().right;
+    const float bottom = backView->Bounds().bottom;
+    BRect closeFrame(1, 1, 75, 25);
+    closeFrame.OffsetBy(right - 74 - 6, bottom - 24 - 6);
+    closeButton = new BButton(closeFrame, "CloseButton", "Exit", new BMessage(Command::kClose),
+                              B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
+    closeButton->ResizeToPreferred();
+    backView->AddChild(closeButton);
+
+    const float closeWidth = closeButton->Frame().Width();
+    BRect encodeFrame(1, 1, 75, 25);
+    encodeFrame.OffsetBy(right - 74 - closeWidth - 10, bottom - 24 - 6);
+    encodeButton =
+        new BButton(encodeFrame, "EncodeButton", "Encode!", new BMessage(Command::kEncode),
+                    B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
+    encodeButton->ResizeToPreferred();
+    encodeButton->SetEnabled(false);
+    backView->AddChild(encodeButton);
+
+    BRect tabFrame = backView->Bounds();
+    tabFrame.InsetBy(5, 5);
+    tabFrame.bottom -= 29;
+    tabView = new TabView(tabFrame, encodeButton, this);
+    backView->AddChild(tabView);
+    tabView->SetTabWidth(B_WIDTH_FROM_WIDEST);
+
+    fileList = tabView->filesView->GetFilesList();
+
+    if (ref != nullptr) {
+        BEntry entry(ref, true);
+        BPath path;
+        if (entry.GetPath(&path) == B_OK)
+            fileList->Open(path.Path());
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::QuitRequested()
+{
+    tf_app()->WriteOptions();
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+}
+
+void MainWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case Command::kClose:
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        break;
+    case Command::kEncode:
+    case Command::kSkipFile:
+    case Command::kStopEncoding:
+    case B_SOME_APP_QUIT:
+        // The encode run comes with the encoder's own work.
+        break;
+    case Command::kEncoderOptions:
+        tabView->encoderView->MessageReceived(message);
+        break;
+    case Command::kMoveUp:
+        fileList->MoveUp();
+        break;
+    case Command::kMoveDown:
+        fileList->MoveDown();
+        break;
+    case Command::kRemoveFiles:
+        fileList->RemoveFiles();
+        break;
+    case Command::kNewList:
+        fileList->Clear();
+        break;
+    case Command::kSaveList:
+        fileList->ShowSave();
+        break;
+    case Command::kOpenList:
+        fileList->ShowOpen();
+        break;
+    case Command::kSaveListChosen:
+        SaveListChosen(message);
+        break;
+    case Command::kOpenListChosen:
+        OpenListChosen(message);
+        break;
+    case Command::kAddFiles:
+        ShowAddFilesPanel();
+        break;
+    case Command::kDontCloseOnAdd:
+    case Command::kDontClearOnOpen:
+    case Command::kSelfRegisterMime:
+    case Command::kLocateEncoder:
+    case Command::kLocationModified:
+    case Command::kLocatePanelChosen:
+    case Command::kRegisterMimeNow:
+    case Command::kUnregisterMimeNow:
+        // The program options tab comes with its own work.
+        break;
+    case Command::kReadme:
+        // The readme comes with the help menu's work.
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+void MainWindow::SaveListChosen(BMessage* message)
+{
+    entry_ref directory;
+    const char* name;
+    if (message->FindRef("directory", &directory) != B_OK ||
+        message->FindString("name", &name) != B_OK)
+        return;
+    BEntry entry(&directory, true);
+    BPath path;
+    if (entry.GetPath(&path) != B_OK)
+        return;
+    std::string target = std::string(path.Path()) + "/" + name;
+    fileList->Save(target.c_str());
+}
+
+void MainWindow::OpenListChosen(BMessage* message)
+{
+    entry_ref ref;
+    if (message->FindRef("refs", 0, &ref) != B_OK)
+        return;
+    BEntry entry(&ref, true);
+    BPath path;
+    if (entry.GetPath(&path) != B_OK)
+        return;
+    fileList->Open(path.Path());
+}
+

@@ -1,0 +1,56 @@
+// The program's one document window: the menu bar, "Exit" and "Encode!", and the tab view
+// with the "Files", "Oggenc options" and "Program options" panels. Every command code of
+// its controls, and those the application hands on, arrive at MessageReceived.
+#pragma once
+
+#include "interface/Window.h"
+#include "kernel/OS.h"
+#include "storage/EntryRef.h"
+
+class BButton;
+class BMenuBar;
+class BView;
+class FilesList;
+class ProgressWindow;
+class TabView;
+
+class MainWindow : public BWindow {
+public:
+    // ref is the launch document, opened as a list file before the window is shown, or
+    // null. The window is built hidden.
+    explicit MainWindow(entry_ref* ref);
+    ~MainWindow() override;
+
+    void MessageReceived(BMessage* message) override;
+    // Writes the settings and tells the application to quit; always agrees.
+    bool QuitRequested() override;
+
+    // File references handed to the running application: list files are opened, every
+    // other file becomes a row. Called with the window locked.
+    void RefsReceived(BMessage* message);
+    // The next step of an encode run.
+    void EncodeNext();
+
+    FilesList* GetFilesList() const { return fileList; }
+    TabView* GetTabView() const { return tabView; }
+    BButton* GetEncodeButton() const { return encodeButton; }
+
+private:
+    void SaveListChosen(BMessage* message);
+    void OpenListChosen(BMessage* message);
+    void ShowAddFilesPanel();
+
+    BView* backView = nullptr;
+    BButton* closeButton = nullptr;
+    BButton* encodeButton = nullptr;
+    ProgressWindow* progressWindow = nullptr;
+    BMenuBar* menuBar = nullptr;
+    char optionsBefore[256] = {};
+    char optionsAfter[256] = {};
+    int32 nextIndex = 0;
+    team_id encoderTeam = -1;
+    entry_ref encoderRef;
+    FilesList* fileList = nullptr;
+    TabView* tabView = nullptr;
+    bool encoding = false;
+};

@@ -1,0 +1,52 @@
+// The ordered list of files to encode, one row per full path. It keeps "Remove",
+// "Move up", "Move down" and "Encode!" in step with its rows and selection, takes files
+// dropped on it, and saves and opens list files.
+#pragma once
+
+#include <memory>
+
+#include "interface/ListView.h"
+
+class BButton;
+class BFilePanel;
+class BListItem;
+class MainWindow;
+
+class FilesList : public BListView {
+public:
+    FilesList(BRect frame, MainWindow* window);
+    ~FilesList() override;
+
+    // Drops of files (B_SIMPLE_DATA with "refs") add one row per file.
+    void MessageReceived(BMessage* message) override;
+    bool AddItem(BListItem* item) override;
+    bool AddItem(BListItem* item, int32 index) override;
+    // The button rule: "Remove" with any selection, "Move up"/"Move down" with exactly
+    // one selected row that can move that way.
+    void SelectionChanged() override;
+
+    void AddFile(const char* path);
+    void RemoveFiles();
+    void MoveUp();
+    void MoveDown();
+    void Clear();
+    int32 CountSelected() const;
+
+    // List files; failures are shown to the user in an alert.
+    void Save(const char* path);
+    void Open(const char* path);
+    void ShowSave();
+    void ShowOpen();
+
+    // Filled in by the "Files" tab right after construction.
+    void SetButtons(BButton* encode, BButton* remove, BButton* moveUp, BButton* moveDown);
+
+private:
+    std::unique_ptr<BFilePanel> savePanel;
+    std::unique_ptr<BFilePanel> openPanel;
+    MainWindow* ownerWindow;
+    BButton* encodeButton = nullptr;
+    BButton* removeButton = nullptr;
+    BButton* moveUpButton = nullptr;
+    BButton* moveDownButton = nullptr;
+};
