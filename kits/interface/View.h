@@ -36,6 +36,7 @@ class BBitmap;
 class BMessage;
 class BWindow;
 class Painter;
+struct Paint;
 
 class BView : public BHandler
 {
@@ -239,12 +240,10 @@ private:
     BPoint OffsetInWindow() const;
     // The visible part of the view in window coordinates (clipped by its ancestors).
     BRect VisibleRectInWindow() const;
-    // The painter to draw with now, set up with this view's origin and clip; null when
-    // the view cannot draw (not attached, hidden, or wholly clipped).
+    // The painter to draw with now, clipped to what this view may touch; null when the
+    // view cannot draw (not attached, hidden, or wholly clipped).
     Painter* BeginPaint();
-    void EndPaint(Painter* painter);
-    uint32 ColorFor(const pattern& p, int x, int y) const;
-    void StrokeLineInternal(BPoint start, BPoint end, const pattern& p);
+    Paint MakePaint(const pattern& p) const;
 
     BRect fFrame;
     BPoint fOrigin;
@@ -260,4 +259,5 @@ private:
     std::vector<DrawState> fStateStack;
     std::vector<PendingLine> fLineArray;
     bool fInLineArray = false;
+    bool fAttached = false; // AttachedToWindow has run
 };

@@ -145,10 +145,9 @@ private:
     void SetFocusView(BView* view); // kept consistent by BView::MakeFocus
     void ViewDetached(BView* view);
     void DrawPending();
-    void DrawView(BView* view, BRect visible, const std::vector<BRect>& rects);
-    void Present(const std::vector<BRect>& rects);
-    void SendMouseMoved(BView* view, BPoint where, uint32 transit);
-    bool IsInside(BView* view, BPoint windowPoint) const;
+    void DrawView(BView* view, BRect parentVisible, const std::vector<BRect>& rects);
+    void PostUpdate();
+    void SendMouse(BView* view, uint32 what, BPoint where, uint32 transit);
 
     std::string fTitle;
     BRect fFrame;
@@ -167,13 +166,15 @@ private:
     BButton* fDefaultButton = nullptr;
     BView* fMouseView = nullptr;     // holds the mouse from a press until the release
     BView* fLastMouseView = nullptr; // the view under the pointer at the last move
+    bool fMouseInside = false;       // the pointer is over fMouseView
     BPoint fLastWhere;
     uint32 fLastButtons = 0;
 
     std::unique_ptr<BBitmap> fBuffer;
     std::unique_ptr<Painter> fPainter;
-    std::vector<BRect> fDirty;   // window coordinates, to be drawn
-    std::vector<BRect> fPresent; // drawn outside an update, to be shown
+    std::vector<BRect> fDirty;       // window coordinates, to be drawn
+    std::vector<BRect> fPresent;     // drawn outside an update, to be shown
+    std::vector<BRect> fUpdateRects; // what the update being drawn covers
     bool fUpdatePosted = false;
     bool fInUpdate = false;
 };

@@ -1,0 +1,815 @@
+// Sections: life; showing and hiding; geometry and state; views and focus; message
+// routing (mouse, keys, drops, the server's notices); drawing and invalidation.
+#include "interface/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "app/Message.h"
+#include "interface/Bitmap.h"
+#include "interface/Button.h"
+#include "interface/GraphicsDefs.h"
+#include "interface/Painter.h"
+#include "interface/View.h"
+#include "server/DisplayServer.h"
+
+namespace
+{
+
+int32 Px(float value)
+{
+    return int32(std::floor(value + 0.5f));
+}
+
+IntRect ToPixels(const BRect& rect)
+{
+    return {Px(rect.left), Px(rect.top), Px(rect.right), Px(rect.bottom)};
+}
+
+float Area(const BRect& rect)
+{
+    return rect.IsValid() ? (rect.Width() + 1) * (rect.Height() + 1) : 0;
+}
+
+template <typename Visit> void Walk(BView* view, const Visit& visit)
+{
+    visit(view);
+    for (int32 i = 0; i < view->CountChildren(); i++)
+        Walk(view->ChildAt(i), visit);
+}
+
+bool IsWithin(const BView* view, const BView* ancestor)
+{
+    for (; view != nullptr; view = view->Parent()) {
+        if (view == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void LookAndFeelFor(window_type type, window_look* look, window_feel* feel)
+{
+    *feel = B_NORMAL_WINDOW_FEEL;
+    switch (type) {
+    case B_DOCUMENT_WINDOW:
+        *look = B_DOCUMENT_WINDOW_LOOK;
+        break;
+    case B_MODAL_WINDOW:
+        *look = B_MODAL_WINDOW_LOOK;
+        *feel = B_MODAL_APP_WINDOW_FEEL;
+        break;
+    case B_FLOATING_WINDOW:
+        *look = B_FLOATING_WINDOW_LOOK;
+        *feel = B_FLOATING_APP_WINDOW_FEEL;
+        break;
+    case B_BORDERED_WINDOW:
+        *look = B_BORDERED_WINDOW_LOOK;
+        break;
+    default:
+        *look = B_TITLED_WINDOW_LOOK;
+        break;
+    }
+}
+
+// A whole pixel count that keeps the included-edges convention.
+float WholeSize(float size)
+{
+    return std::max(0.0f, std::floor(size + 0.5f));
+}
+
+} // namespace
+
+// --- Life -------------------------------------------------------------------------------
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+    : BLooper(title)
+{
+    window_look look;
+    window_feel feel;
+    LookAndFeelFor(type, &look, &feel);
+    fType = type;
+    Init(frame, title, look, feel, flags, workspace);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspace)
+    : BLooper(title)
+{
+    Init(frame, title, look, feel, flags, workspace);
+}
+
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                   uint32 workspace)
+{
+    fTitle = title != nullptr ? title : "";
+    frame.right = frame.left + WholeSize(frame.Width());
+    frame.bottom = frame.top + WholeSize(frame.Height());
+    fFrame = frame;
+    fLook = look;
+    fFeel = feel;
+    fFlags = flags;
+    fWorkspaces = workspace;
+    fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL_SIDES, 0);
+    fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    fTopView->SetNextHandler(this);
+    fTopView->SetWindow(this);
+    fTopView->fAttached = true;
+    fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
+    fPainter = std::make_unique<Painter>(fBuffer.get());
+    if (be_app != nullptr)
+        be_app->RegisterWindow(this, this);
+}
+
+BWindow::~BWindow()
+{
+    if (be_app != nullptr)
+        be_app->UnregisterWindow(this);
+    if (fServerWindow != 0)
+        DisplayServer::Default().DestroyWindow(fServerWindow);
+    fFocus = nullptr;
+    fMouseView = nullptr;
+    fLastMouseView = nullptr;
+    fDefaultButton = nullptr;
+    for (int32 i = 0; i < fTopView->CountChildren(); i++) {
+        fTopView->ChildAt(i)->CallDetached();
+        fTopView->ChildAt(i)->CallAllDetached();
+    }
+    delete fTopView;
+    fTopView = nullptr;
+}
+
+thread_id BWindow::Run()
+{
+    return BLooper::Run();
+}
+
+void BWindow::Quit()
+{
+    if (fServerWindow != 0 && !IsHidden())
+        DisplayServer::Default().ShowWindow(fServerWindow, false);
+    // The application stops asking a window that is going.
+    if (be_app != nullptr)
+        be_app->UnregisterWindow(this);
+    if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
+        be_app->PostMessage(B_QUIT_REQUESTED);
+    BLooper::Quit();
+}
+
+void BWindow::LoopEnded()
+{
+    if (fServerWindow != 0)
+        DisplayServer::Default().ShowWindow(fServerWindow, false);
+}
+
+// --- Showing and hiding -----------------------------------------------------------------
+
+void BWindow::Show()
+{
+    Lock();
+    if (fHideCount > 0 && --fHideCount == 0) {
+        DisplayServer& server = DisplayServer::Default();
+        if (fServerWindow == 0) {
+            DisplayServer::WindowSpec spec;
+            spec.title = fTitle;
+            spec.frame = fFrame;
+            spec.look = fLook;
+            spec.feel = fFeel;
+            spec.flags = fFlags;
+            spec.looperToken = LooperToken();
+            spec.handlerToken = Token();
+            fServerWindow = server.CreateWindow(spec);
+        }
+        server.ShowWindow(fServerWindow, true);
+        fShownOnce = true;
+        InvalidateRect(Bounds());
+    }
+    Unlock();
+    if (!IsRunning())
+        Run();
+}
+
+void BWindow::Hide()
+{
+    Lock();
+    if (fHideCount++ == 0 && fServerWindow != 0) {
+        DisplayServer::Default().ShowWindow(fServerWindow, false);
+        fMouseView = nullptr;
+        fLastMouseView = nullptr;
+    }
+    Unlock();
+}
+
+// --- Geometry and state -----------------------------------------------------------------
+
+BRect BWindow::Bounds() const
+{
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+    where = BPoint(std::floor(where.x + 0.5f), std::floor(where.y + 0.5f));
+    if (where == fFrame.LeftTop())
+        return;
+    fFrame.OffsetTo(where);
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowFrame(fServerWindow, fFrame);
+    FrameMoved(where);
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+    width = WholeSize(width);
+    height = WholeSize(height);
+    if (width == fFrame.Width() && height == fFrame.Height())
+        return;
+    ApplyResize(int32(width), int32(height));
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowFrame(fServerWindow, fFrame);
+}
+
+void BWindow::ResizeBy(float dx, float dy)
+{
+    ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+}
+
+void BWindow::ApplyResize(int32 width, int32 height)
+{
+    float dx = float(width) - fFrame.Width();
+    float dy = float(height) - fFrame.Height();
+    if (dx == 0 && dy == 0)
+        return;
+    fFrame.right = fFrame.left + float(width);
+    fFrame.bottom = fFrame.top + float(height);
+    fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
+    fPainter = std::make_unique<Painter>(fBuffer.get());
+    fTopView->ResizeBy(dx, dy);
+    fDirty.clear();
+    InvalidateRect(Bounds());
+    FrameResized(float(width), float(height));
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const
+{
+    return point + fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const
+{
+    return rect.OffsetByCopy(fFrame.left, fFrame.top);
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const
+{
+    return point - fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const
+{
+    return rect.OffsetByCopy(-fFrame.left, -fFrame.top);
+}
+
+void BWindow::SetTitle(const char* title)
+{
+    fTitle = title != nullptr ? title : "";
+    SetName(fTitle.c_str());
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowTitle(fServerWindow, fTitle.c_str());
+}
+
+status_t BWindow::SetLook(window_look look)
+{
+    fLook = look;
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowFeel(fServerWindow, fLook, fFeel, fFlags);
+    return B_OK;
+}
+
+status_t BWindow::SetFeel(window_feel feel)
+{
+    fFeel = feel;
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowFeel(fServerWindow, fLook, fFeel, fFlags);
+    return B_OK;
+}
+
+status_t BWindow::SetFlags(uint32 flags)
+{
+    fFlags = flags;
+    if (fServerWindow != 0)
+        DisplayServer::Default().SetWindowFeel(fServerWindow, fLook, fFeel, fFlags);
+    return B_OK;
+}
+
+bool BWindow::IsModal() const
+{
+    return fFeel == B_MODAL_APP_WINDOW_FEEL || fFeel == B_MODAL_ALL_WINDOW_FEEL ||
+           fFeel == B_MODAL_SUBSET_WINDOW_FEEL;
+}
+
+bool BWindow::IsFloating() const
+{
+    return fFeel == B_FLOATING_APP_WINDOW_FEEL || fFeel == B_FLOATING_ALL_WINDOW_FEEL ||
+           fFeel == B_FLOATING_SUBSET_WINDOW_FEEL;
+}
+
+void BWindow::Activate(bool active)
+{
+    if (active && fServerWindow != 0 && !IsHidden())
+        DisplayServer::Default().ActivateWindow(fServerWindow);
+}
+
+// --- Views and focus --------------------------------------------------------------------
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+    fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+    return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+    return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+    for (int32 i = 0; i < fTopView->CountChildren(); i++) {
+        if (BView* found = fTopView->ChildAt(i)->FindView(name))
+            return found;
+    }
+    return nullptr;
+}
+
+BView* BWindow::FindView(BPoint point) const
+{
+    // Later children lie over earlier ones.
+    BView* view = fTopView;
+    while (true) {
+        BView* hit = nullptr;
+        for (int32 i = view->CountChildren() - 1; i >= 0; i--) {
+            BView* child = view->ChildAt(i);
+            if (child->fHideCount == 0 && child->VisibleRectInWindow().Contains(point)) {
+                hit = child;
+                break;
+            }
+        }
+        if (hit == nullptr)
+            return view;
+        view = hit;
+    }
+}
+
+BHandler* BWindow::PreferredHandler() const
+{
+    return fFocus != nullptr ? static_cast<BHandler*>(fFocus)
+                             : static_cast<BHandler*>(const_cast<BWindow*>(this));
+}
+
+void BWindow::SetFocusView(BView* view)
+{
+    fFocus = view;
+}
+
+void BWindow::NavigateFocus(bool forward)
+{
+    std::vector<BView*> targets;
+    Walk(fTopView, [&](BView* view) {
+        if ((view->Flags() & B_NAVIGABLE) && !view->IsHidden() && view->IsInputEnabled())
+            targets.push_back(view);
+    });
+    if (targets.empty())
+        return;
+    auto it = std::find(targets.begin(), targets.end(), fFocus);
+    size_t next;
+    if (it == targets.end())
+        next = forward ? 0 : targets.size() - 1;
+    else if (forward)
+        next = (size_t(it - targets.begin()) + 1) % targets.size();
+    else
+        next = (size_t(it - targets.begin()) + targets.size() - 1) % targets.size();
+    targets[next]->MakeFocus(true);
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+    if (button == fDefaultButton)
+        return;
+    if (fDefaultButton != nullptr)
+        fDefaultButton->Invalidate();
+    fDefaultButton = button;
+    if (button != nullptr)
+        button->Invalidate();
+}
+
+void BWindow::ViewDetached(BView* view)
+{
+    if (IsWithin(fFocus, view))
+        fFocus = nullptr;
+    if (IsWithin(fMouseView, view))
+        fMouseView = nullptr;
+    if (IsWithin(fLastMouseView, view))
+        fLastMouseView = nullptr;
+    if (IsWithin(fDefaultButton, view))
+        fDefaultButton = nullptr;
+}
+
+// --- Message routing --------------------------------------------------------------------
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+        HandleMouse(message);
+        return;
+    case B_MOUSE_WHEEL_CHANGED: {
+        BPoint where = fLastWhere;
+        message->FindPoint("where", &where);
+        FindView(where)->MessageReceived(message);
+        return;
+    }
+    case B_KEY_DOWN:
+    case B_KEY_UP:
+        HandleKey(message);
+        return;
+    case B_SIMPLE_DATA:
+        if (message->WasDropped() && handler == this) {
+            HandleDrop(message);
+            return;
+        }
+        break;
+    case B_WINDOW_ACTIVATED:
+        HandleActivated(message);
+        return;
+    case B_WINDOW_MOVED:
+        HandleServerMoved(message);
+        return;
+    case B_WINDOW_RESIZED:
+        HandleServerResized(message);
+        return;
+    case _UPDATE_:
+        // Our own wake-up carries "be:flush"; the server's means the screen lost our
+        // pixels, which the buffer still holds.
+        if (!message->GetBool("be:flush", false))
+            fPresent.push_back(Bounds());
+        return;
+    case B_QUIT_REQUESTED:
+        // Posted without a handler it went to the focus view; it is the window's.
+        if (handler == fFocus && fFocus != nullptr)
+            handler = this;
+        break;
+    default:
+        break;
+    }
+    BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BWindow::SendMouse(BView* view, uint32 what, BPoint where, uint32 transit)
+{
+    if (view == nullptr || !view->IsInputEnabled())
+        return;
+    BPoint local = where - view->OffsetInWindow();
+    switch (what) {
+    case B_MOUSE_DOWN:
+        view->MouseDown(local);
+        break;
+    case B_MOUSE_UP:
+        view->MouseUp(local);
+        break;
+    default:
+        view->MouseMoved(local, transit, nullptr);
+        break;
+    }
+}
+
+// Mouse routing, one rule each:
+//  - a press goes to the view under the pointer, which then holds the mouse until every
+//    button is up: it gets the moves (B_OUTSIDE_VIEW when the pointer is elsewhere) and
+//    the release, wherever the pointer is;
+//  - without a holder, moves go to the view under the pointer, with B_EXITED_VIEW to the
+//    one it left and B_ENTERED_VIEW to the one it entered;
+//  - views with B_POINTER_EVENTS in their event mask get every mouse message as well.
+void BWindow::HandleMouse(BMessage* message)
+{
+    BPoint where = fLastWhere;
+    message->FindPoint("where", &where);
+    uint32 buttons = uint32(message->GetInt32("buttons", 0));
+    bool exited = message->GetBool("be:exited", false);
+    fLastWhere = where;
+    fLastButtons = buttons;
+    BView* under = exited ? nullptr : FindView(where);
+    uint32 what = message->what;
+
+    std::vector<BView*> watchers;
+    Walk(fTopView, [&](BView* view) {
+        if (view->EventMask() & B_POINTER_EVENTS)
+            watchers.push_back(view);
+    });
+
+    BView* target = nullptr;
+    if (what == B_MOUSE_DOWN) {
+        if (fMouseView == nullptr) {
+            fMouseView = under;
+            fMouseInside = true;
+        }
+        target = fMouseView;
+        SendMouse(target, what, where, 0);
+    } else if (what == B_MOUSE_UP) {
+        target = fMouseView != nullptr ? fMouseView : under;
+        if (buttons == 0)
+            fMouseView = nullptr;
+        SendMouse(target, what, where, 0);
+    } else if (fMouseView != nullptr) {
+        target = fMouseView;
+        bool inside = under != nullptr && IsWithin(under, fMouseView);
+        uint32 transit = inside ? (fMouseInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
+                                : (fMouseInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
+        fMouseInside = inside;
+        fLastMouseView = inside ? fMouseView : nullptr;
+        SendMouse(target, what, where, transit);
+    } else {
+        if (under != fLastMouseView) {
+            BView* left = fLastMouseView;
+            fLastMouseView = under;
+            SendMouse(left, what, where, B_EXITED_VIEW);
+            SendMouse(under, what, where, B_ENTERED_VIEW);
+        } else {
+            SendMouse(under, what, where, B_INSIDE_VIEW);
+        }
+        target = under;
+    }
+    for (BView* watcher : watchers) {
+        // A hook above may have removed the watcher; only views still in the tree count.
+        bool present = false;
+        Walk(fTopView, [&](BView* view) { present = present || view == watcher; });
+        if (!present || watcher == target)
+            continue;
+        bool inside = watcher->VisibleRectInWindow().Contains(where);
+        SendMouse(watcher, what, where, inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW);
+    }
+}
+
+void BWindow::HandleKey(BMessage* message)
+{
+    const char* bytes = nullptr;
+    std::string fallback;
+    if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr || bytes[0] == '\0') {
+        int8 byte = 0;
+        if (message->FindInt8("byte", &byte) != B_OK || byte == 0)
+            return;
+        fallback.assign(1, char(byte));
+        bytes = fallback.c_str();
+    }
+    int32 length = int32(strlen(bytes));
+    bool down = message->what == B_KEY_DOWN;
+    bool shift = (message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0;
+    // Enter presses the default button, whatever has the focus.
+    if (down && bytes[0] == B_ENTER && fDefaultButton != nullptr &&
+        fDefaultButton->IsInputEnabled() && !fDefaultButton->IsHidden()) {
+        fDefaultButton->KeyDown(bytes, length);
+        return;
+    }
+    BView* focus = fFocus;
+    if (focus == nullptr || !focus->IsInputEnabled()) {
+        if (down && bytes[0] == B_TAB)
+            NavigateFocus(!shift);
+        return;
+    }
+    if (down)
+        focus->KeyDown(bytes, length);
+    else
+        focus->KeyUp(bytes, length);
+}
+
+void BWindow::HandleDrop(BMessage* message)
+{
+    BPoint where = fLastWhere;
+    message->FindPoint("where", &where);
+    FindView(where)->MessageReceived(message);
+}
+
+void BWindow::HandleActivated(BMessage* message)
+{
+    bool active = message->GetBool("active", false);
+    if (active == fActive)
+        return;
+    fActive = active;
+    WindowActivated(active);
+    Walk(fTopView, [&](BView* view) { view->WindowActivated(active); });
+}
+
+void BWindow::HandleServerMoved(BMessage* message)
+{
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK || where == fFrame.LeftTop())
+        return;
+    fFrame.OffsetTo(where);
+    FrameMoved(where);
+}
+
+void BWindow::HandleServerResized(BMessage* message)
+{
+    int32 width = message->GetInt32("width", -1);
+    int32 height = message->GetInt32("height", -1);
+    if (width < 0 || height < 0)
+        return;
+    ApplyResize(width, height);
+}
+
+// --- Drawing and invalidation -----------------------------------------------------------
+
+void BWindow::PostUpdate()
+{
+    if (fUpdatePosted)
+        return;
+    fUpdatePosted = true;
+    BMessage update(_UPDATE_);
+    update.AddBool("be:flush", true);
+    PostMessage(&update, this);
+}
+
+// Marked rectangles are coalesced: one inside another is dropped, and two whose union
+// is not much larger than both are merged, so a burst of invalidations draws once.
+void BWindow::InvalidateRect(BRect rect)
+{
+    rect = rect & Bounds();
+    if (!rect.IsValid())
+        return;
+    rect = BRect(std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right),
+                 std::ceil(rect.bottom));
+    for (const BRect& pending : fDirty) {
+        if (pending.Contains(rect))
+            return;
+    }
+    std::erase_if(fDirty, [&](const BRect& pending) { return rect.Contains(pending); });
+    bool merged = false;
+    for (BRect& pending : fDirty) {
+        BRect both = pending | rect;
+        if (Area(both) <= (Area(pending) + Area(rect)) * 1.25f) {
+            pending = both;
+            merged = true;
+            break;
+        }
+    }
+    if (!merged)
+        fDirty.push_back(rect);
+    if (fDirty.size() > 16) {
+        BRect all;
+        for (const BRect& pending : fDirty)
+            all = all | pending;
+        fDirty.assign(1, all);
+    }
+    PostUpdate();
+}
+
+void BWindow::AddPresentRect(BRect rect)
+{
+    rect = rect & Bounds();
+    if (!rect.IsValid())
+        return;
+    for (const BRect& pending : fPresent) {
+        if (pending.Contains(rect))
+            return;
+    }
+    fPresent.push_back(rect);
+    if (fPresent.size() > 16) {
+        BRect all;
+        for (const BRect& pending : fPresent)
+            all = all | pending;
+        fPresent.assign(1, all);
+    }
+    PostUpdate();
+}
+
+Painter* BWindow::PainterFor(BView* view)
+{
+    BRect visible = view->VisibleRectInWindow();
+    if (!visible.IsValid())
+        return nullptr;
+    std::vector<IntRect> clip;
+    if (fInUpdate) {
+        for (const BRect& rect : fUpdateRects) {
+            BRect part = rect & visible;
+            if (part.IsValid())
+                clip.push_back(ToPixels(part));
+        }
+    } else {
+        clip.push_back(ToPixels(visible));
+        AddPresentRect(visible);
+    }
+    if (clip.empty())
+        return nullptr;
+    fPainter->SetClip(clip);
+    if (fPainter->Clip().empty())
+        return nullptr;
+    return fPainter.get();
+}
+
+void BWindow::DrawView(BView* view, BRect parentVisible, const std::vector<BRect>& rects)
+{
+    if (view->fHideCount > 0)
+        return;
+    BPoint offset = view->OffsetInWindow();
+    BRect visible = view->Bounds().OffsetByCopy(offset.x, offset.y) & parentVisible;
+    if (!visible.IsValid())
+        return;
+    std::vector<BRect> clip;
+    BRect update;
+    for (const BRect& rect : rects) {
+        BRect part = rect & visible;
+        if (part.IsValid()) {
+            clip.push_back(part);
+            update = update | part;
+        }
+    }
+    // Views hold their children, so nothing below needs drawing either.
+    if (clip.empty())
+        return;
+    if (view->fViewColor != B_TRANSPARENT_COLOR) {
+        std::vector<IntRect> pixels;
+        for (const BRect& rect : clip)
+            pixels.push_back(ToPixels(rect));
+        fPainter->SetClip(pixels);
+        Paint paint;
+        paint.high = view->fViewColor;
+        for (const IntRect& rect : pixels)
+            fPainter->FillRect(rect, paint);
+    }
+    if (view->fFlags & B_WILL_DRAW) {
+        std::vector<BRect> saved;
+        saved.swap(fUpdateRects);
+        fUpdateRects = clip;
+        view->Draw(update.OffsetByCopy(-offset.x, -offset.y));
+        fUpdateRects.swap(saved);
+    }
+    for (int32 i = 0; i < view->CountChildren(); i++)
+        DrawView(view->ChildAt(i), visible, clip);
+}
+
+void BWindow::DrawPending()
+{
+    if (fDirty.empty() && fPresent.empty())
+        return;
+    std::vector<BRect> rects;
+    rects.swap(fDirty);
+    fUpdatePosted = false;
+    if (!rects.empty()) {
+        fInUpdate = true;
+        fUpdateRects = rects;
+        DrawView(fTopView, Bounds(), rects);
+        fUpdateRects.clear();
+        fInUpdate = false;
+    }
+    for (const BRect& rect : fPresent)
+        rects.push_back(rect);
+    fPresent.clear();
+    if (fServerWindow != 0 && !IsHidden())
+        DisplayServer::Default().Present(fServerWindow, *fBuffer, rects);
+}
+
+void BWindow::QueueDrained()
+{
+    DrawPending();
+}
+
+void BWindow::UpdateIfNeeded()
+{
+    Lock();
+    DrawPending();
+    Unlock();
+}
+
+status_t BWindow::CopyBufferTo(BBitmap* target)
+{
+    if (target == nullptr)
+        return B_BAD_VALUE;
+    Lock();
+    DrawPending();
+    *target = *fBuffer;
+    Unlock();
+    return B_OK;
+}

@@ -1,0 +1,1028 @@
+// Sections: start and stop; calls from other threads; windows; presenting; input
+// translation; modality; injection support.
+#include "server/DisplayServer.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <libgen.h>
+#include <sys/stat.h>
+
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "interface/Bitmap.h"
+#include "interface/InterfaceDefs.h"
+#include "server/ServerProtocol.h"
+
+namespace
+{
+
+enum UserCode : Sint32 { kWake = 1, kFence = 2 };
+
+int64 Now()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32 KitModifiers(Uint16 mod)
+{
+    uint32 result = 0;
+    if (mod & KMOD_LSHIFT)
+        result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+    if (mod & KMOD_RSHIFT)
+        result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
+    if (mod & KMOD_LCTRL)
+        result |= B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_COMMAND_KEY | B_LEFT_CONTROL_KEY;
+    if (mod & KMOD_RCTRL)
+        result |= B_COMMAND_KEY | B_CONTROL_KEY | B_RIGHT_COMMAND_KEY | B_RIGHT_CONTROL_KEY;
+    if (mod & KMOD_LALT)
+        result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
+    if (mod & KMOD_RALT)
+        result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
+    if (mod & KMOD_CAPS)
+        result |= B_CAPS_LOCK;
+    if (mod & KMOD_NUM)
+        result |= B_NUM_LOCK;
+    return result;
+}
+
+uint32 KitButtons(Uint32 sdlState)
+{
+    uint32 result = 0;
+    if (sdlState & SDL_BUTTON_LMASK)
+        result |= B_PRIMARY_MOUSE_BUTTON;
+    if (sdlState & SDL_BUTTON_RMASK)
+        result |= B_SECONDARY_MOUSE_BUTTON;
+    if (sdlState & SDL_BUTTON_MMASK)
+        result |= B_TERTIARY_MOUSE_BUTTON;
+    return result;
+}
+
+uint32 KitButton(Uint8 sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case SDL_BUTTON_RIGHT:
+        return B_SECONDARY_MOUSE_BUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return B_TERTIARY_MOUSE_BUTTON;
+    default:
+        return 0;
+    }
+}
+
+// The kit's code for a key that is not a character; 0 for the others.
+uint8 SpecialKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return B_ENTER;
+    case SDLK_TAB:
+        return B_TAB;
+    case SDLK_BACKSPACE:
+        return B_BACKSPACE;
+    case SDLK_ESCAPE:
+        return B_ESCAPE;
+    case SDLK_DELETE:
+        return B_DELETE;
+    case SDLK_INSERT:
+        return B_INSERT;
+    case SDLK_LEFT:
+        return B_LEFT_ARROW;
+    case SDLK_RIGHT:
+        return B_RIGHT_ARROW;
+    case SDLK_UP:
+        return B_UP_ARROW;
+    case SDLK_DOWN:
+        return B_DOWN_ARROW;
+    case SDLK_HOME:
+        return B_HOME;
+    case SDLK_END:
+        return B_END;
+    case SDLK_PAGEUP:
+        return B_PAGE_UP;
+    case SDLK_PAGEDOWN:
+        return B_PAGE_DOWN;
+    default:
+        if (key >= SDLK_F1 && key <= SDLK_F12)
+            return B_FUNCTION_KEY;
+        return 0;
+    }
+}
+
+bool IsModifierKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_MODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsModalFeel(uint32 feel)
+{
+    return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL ||
+           feel == B_MODAL_SUBSET_WINDOW_FEEL;
+}
+
+bool IsFloatingFeel(uint32 feel)
+{
+    return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_ALL_WINDOW_FEEL ||
+           feel == B_FLOATING_SUBSET_WINDOW_FEEL;
+}
+
+int PixelWidth(const BRect& frame)
+{
+    return std::max(1, int(frame.Width() + 1.5f));
+}
+
+int PixelHeight(const BRect& frame)
+{
+    return std::max(1, int(frame.Height() + 1.5f));
+}
+
+// A dropped path as the platform's reference: the directory's device and inode and the
+// leaf name, with the directory's real path kept for turning it back into a path.
+bool RefForPath(const char* path, entry_ref* ref)
+{
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    std::string copy(path);
+    while (copy.size() > 1 && copy.back() == '/')
+        copy.pop_back();
+    std::string leaf = basename(copy.data());
+    copy = path;
+    while (copy.size() > 1 && copy.back() == '/')
+        copy.pop_back();
+    std::string directory = dirname(copy.data());
+    char real[PATH_MAX];
+    if (realpath(directory.c_str(), real) == nullptr)
+        return false;
+    struct stat info;
+    if (stat(real, &info) != 0)
+        return false;
+    ref->device = info.st_dev;
+    ref->directory = info.st_ino;
+    ref->name = leaf;
+    ref->directoryPath = real;
+    return true;
+}
+
+// Splits UTF-8 text into its characters; a broken byte stands alone.
+std::vector<std::string> SplitCharacters(const char* text)
+{
+    std::vector<std::string> result;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        int length = 1;
+        if ((*p & 0xe0) == 0xc0)
+            length = 2;
+        else if ((*p & 0xf0) == 0xe0)
+            length = 3;
+        else if ((*p & 0xf8) == 0xf0)
+            length = 4;
+        int valid = 1;
+        while (valid < length && (p[valid] & 0xc0) == 0x80)
+            valid++;
+        if (valid < length)
+            length = 1;
+        result.emplace_back(reinterpret_cast<const char*>(p), size_t(length));
+        p += length;
+    }
+    return result;
+}
+
+} // namespace
+
+struct DisplayServer::Window {
+    int32 id = 0;
+    SDL_Window* sdl = nullptr;
+    uint32 sdlID = 0;
+    int32 looperToken = -1;
+    int32 handlerToken = -1;
+    uint32 look = 0;
+    uint32 feel = 0;
+    uint32 flags = 0;
+    bool shown = false;
+    uint64 shownOrder = 0;
+    BRect frame;
+    BPoint pointer;
+    uint32 buttons = 0;
+    bool dropping = false;
+    std::vector<std::string> drops;
+    uint64 presents = 0;
+};
+
+struct DisplayServer::Request {
+    std::function<void()> work;
+    bool done = false;
+};
+
+// --- Start and stop ---------------------------------------------------------------------
+
+DisplayServer& DisplayServer::Default()
+{
+    static DisplayServer server;
+    return server;
+}
+
+DisplayServer::DisplayServer()
+{
+    std::mutex startMutex;
+    std::condition_variable started;
+    bool ready = false;
+    fThread = std::thread([&] {
+        bool video = InitVideo();
+        {
+            std::lock_guard guard(startMutex);
+            fHasVideo = video;
+            ready = true;
+        }
+        started.notify_one();
+        ThreadMain();
+    });
+    std::unique_lock lock(startMutex);
+    started.wait(lock, [&] { return ready; });
+}
+
+DisplayServer::~DisplayServer()
+{
+    {
+        std::lock_guard guard(fWakeMutex);
+        fQuit = true;
+    }
+    Wake();
+    if (fThread.joinable())
+        fThread.join();
+}
+
+bool DisplayServer::InitVideo()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Tarvik OggVorbis Frontend");
+    // Without a display the program still runs, with its windows off screen.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            SDL_Init(SDL_INIT_EVENTS);
+            fDriver = "none";
+            fWaitsBySelf = true;
+            fUserEvent = SDL_RegisterEvents(1);
+            return false;
+        }
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    fDriver = driver != nullptr ? driver : "";
+    // These drivers cannot wake a thread blocked in SDL_WaitEvent; every event they see
+    // comes from us, so we wait on our own condition instead of letting SDL poll.
+    fWaitsBySelf = fDriver == "dummy" || fDriver == "offscreen";
+    fUserEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+    return true;
+}
+
+void DisplayServer::ThreadMain()
+{
+    SDL_Event event;
+    while (true) {
+        if (fWaitsBySelf) {
+            std::unique_lock lock(fWakeMutex);
+            fWake.wait(lock, [this] { return fWakeups > 0 || fQuit; });
+            fWakeups = 0;
+            if (fQuit)
+                break;
+        } else {
+            if (SDL_WaitEvent(&event) != 0)
+                HandleEvent(event);
+            std::lock_guard guard(fWakeMutex);
+            if (fQuit)
+                break;
+        }
+        // Requests make SDL queue events of its own (shown, exposed, resized): handle
+        // them now rather than at the next wake.
+        do {
+            while (SDL_PollEvent(&event) != 0)
+                HandleEvent(event);
+            RunRequests();
+        } while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+    }
+    RunRequests();
+    for (auto& [id, window] : fWindows) {
+        if (window->sdl != nullptr)
+            SDL_DestroyWindow(window->sdl);
+    }
+    fWindows.clear();
+    SDL_Quit();
+}
+
+// --- Calls from other threads -----------------------------------------------------------
+
+void DisplayServer::Wake()
+{
+    if (fUserEvent != 0 && fUserEvent != Uint32(-1)) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = fUserEvent;
+        event.user.code = kWake;
+        SDL_PushEvent(&event);
+    }
+    {
+        std::lock_guard guard(fWakeMutex);
+        fWakeups++;
+    }
+    fWake.notify_one();
+}
+
+void DisplayServer::Call(const std::function<void()>& work)
+{
+    if (IsServerThread()) {
+        work();
+        return;
+    }
+    auto request = std::make_shared<Request>();
+    request->work = work;
+    {
+        std::lock_guard guard(fRequestMutex);
+        fRequests.push_back(request);
+    }
+    Wake();
+    std::unique_lock lock(fRequestMutex);
+    fRequestDone.wait(lock, [&] { return request->done; });
+}
+
+void DisplayServer::RunRequests()
+{
+    while (true) {
+        std::deque<std::shared_ptr<Request>> batch;
+        {
+            std::lock_guard guard(fRequestMutex);
+            batch.swap(fRequests);
+        }
+        if (batch.empty())
+            return;
+        for (auto& request : batch) {
+            request->work();
+            std::lock_guard guard(fRequestMutex);
+            request->done = true;
+        }
+        fRequestDone.notify_all();
+    }
+}
+
+// --- Windows ----------------------------------------------------------------------------
+
+DisplayServer::Window* DisplayServer::Find(int32 window)
+{
+    auto it = fWindows.find(window);
+    return it == fWindows.end() ? nullptr : it->second.get();
+}
+
+DisplayServer::Window* DisplayServer::FindBySDLID(uint32 id)
+{
+    for (auto& [key, window] : fWindows) {
+        if (window->sdlID == id)
+            return window.get();
+    }
+    return nullptr;
+}
+
+int32 DisplayServer::CreateWindow(const WindowSpec& spec)
+{
+    int32 result = 0;
+    Call([&] {
+        if (!fHasVideo)
+            return;
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if ((spec.flags & B_NOT_RESIZABLE) == 0 &&
+            (spec.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
+                (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (spec.look == B_NO_BORDER_WINDOW_LOOK || spec.look == B_BORDERED_WINDOW_LOOK)
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (spec.look == B_FLOATING_WINDOW_LOOK)
+            flags |= SDL_WINDOW_UTILITY;
+        SDL_Window* sdl =
+            SDL_CreateWindow(spec.title.c_str(), int(spec.frame.left), int(spec.frame.top),
+                             PixelWidth(spec.frame), PixelHeight(spec.frame), flags);
+        if (sdl == nullptr)
+            return;
+        auto window = std::make_unique<Window>();
+        window->id = fNextWindow++;
+        window->sdl = sdl;
+        window->sdlID = SDL_GetWindowID(sdl);
+        window->looperToken = spec.looperToken;
+        window->handlerToken = spec.handlerToken;
+        window->look = spec.look;
+        window->feel = spec.feel;
+        window->flags = spec.flags;
+        window->frame = spec.frame;
+        result = window->id;
+        fWindows[result] = std::move(window);
+    });
+    return result;
+}
+
+void DisplayServer::DestroyWindow(int32 id)
+{
+    Call([&] {
+        auto it = fWindows.find(id);
+        if (it == fWindows.end())
+            return;
+        SDL_DestroyWindow(it->second->sdl);
+        fWindows.erase(it);
+    });
+}
+
+void DisplayServer::ShowWindow(int32 id, bool show)
+{
+    Call([&] {
+        Window* window = Find(id);
+        if (window == nullptr || window->shown == show)
+            return;
+        window->shown = show;
+        window->buttons = 0;
+        if (!show) {
+            SDL_HideWindow(window->sdl);
+            return;
+        }
+        window->shownOrder = ++fShowCounter;
+        // Modal and floating windows stay above the application's first normal window.
+        if (IsModalFeel(window->feel) || IsFloatingFeel(window->feel)) {
+            for (auto& [key, other] : fWindows) {
+                if (other.get() != window && other->shown && other->feel == B_NORMAL_WINDOW_FEEL) {
+                    SDL_SetWindowModalFor(window->sdl, other->sdl);
+                    break;
+                }
+            }
+        }
+        SDL_ShowWindow(window->sdl);
+        SDL_RaiseWindow(window->sdl);
+    });
+}
+
+void DisplayServer::SetWindowTitle(int32 id, const char* title)
+{
+    std::string copy = title != nullptr ? title : "";
+    Call([&] {
+        if (Window* window = Find(id))
+            SDL_SetWindowTitle(window->sdl, copy.c_str());
+    });
+}
+
+void DisplayServer::SetWindowFrame(int32 id, BRect frame)
+{
+    Call([&] {
+        Window* window = Find(id);
+        if (window == nullptr)
+            return;
+        BRect old = window->frame;
+        window->frame = frame;
+        if (old.LeftTop() != frame.LeftTop())
+            SDL_SetWindowPosition(window->sdl, int(frame.left), int(frame.top));
+        if (PixelWidth(old) != PixelWidth(frame) || PixelHeight(old) != PixelHeight(frame))
+            SDL_SetWindowSize(window->sdl, PixelWidth(frame), PixelHeight(frame));
+    });
+}
+
+void DisplayServer::SetWindowFeel(int32 id, uint32 look, uint32 feel, uint32 flags)
+{
+    Call([&] {
+        Window* window = Find(id);
+        if (window == nullptr)
+            return;
+        window->look = look;
+        window->feel = feel;
+        window->flags = flags;
+        bool borderless = look == B_NO_BORDER_WINDOW_LOOK || look == B_BORDERED_WINDOW_LOOK;
+        SDL_SetWindowBordered(window->sdl, borderless ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(window->sdl, (flags & B_NOT_RESIZABLE) ? SDL_FALSE : SDL_TRUE);
+    });
+}
+
+void DisplayServer::ActivateWindow(int32 id)
+{
+    Call([&] {
+        Window* window = Find(id);
+        if (window != nullptr && window->shown)
+            SDL_RaiseWindow(window->sdl);
+    });
+}
+
+void DisplayServer::GetMouse(int32 id, BPoint* where, uint32* buttons)
+{
+    Call([&] {
+        Window* window = Find(id);
+        if (where != nullptr)
+            *where = window != nullptr ? window->pointer : BPoint();
+        if (buttons != nullptr)
+            *buttons = window != nullptr ? window->buttons : 0;
+    });
+}
+
+uint32 DisplayServer::Modifiers()
+{
+    uint32 result = 0;
+    Call([&] { result = fModifiers; });
+    return result;
+}
+
+uint64 DisplayServer::PresentCount(int32 id)
+{
+    uint64 result = 0;
+    Call([&] {
+        if (Window* window = Find(id))
+            result = window->presents;
+    });
+    return result;
+}
+
+// --- Presenting -------------------------------------------------------------------------
+
+void DisplayServer::Present(int32 id, const BBitmap& buffer, const std::vector<BRect>& rects)
+{
+    if (buffer.ColorSpace() != B_RGB32 && buffer.ColorSpace() != B_RGBA32)
+        return;
+    Call([&] {
+        if (Window* window = Find(id))
+            PresentLocked(*window, buffer, rects);
+    });
+}
+
+void DisplayServer::PresentLocked(Window& window, const BBitmap& buffer,
+                                  const std::vector<BRect>& rects)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(window.sdl);
+    if (target == nullptr)
+        return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<void*>(buffer.Bits()), buffer.Width(), buffer.Height(), 32, buffer.BytesPerRow(),
+        SDL_PIXELFORMAT_XRGB8888);
+    if (source == nullptr)
+        return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    int width = std::min(buffer.Width(), target->w);
+    int height = std::min(buffer.Height(), target->h);
+    std::vector<SDL_Rect> updated;
+    for (const BRect& rect : rects) {
+        int left = std::max(0, int(rect.left));
+        int top = std::max(0, int(rect.top));
+        int right = std::min(width - 1, int(rect.right));
+        int bottom = std::min(height - 1, int(rect.bottom));
+        if (left > right || top > bottom)
+            continue;
+        SDL_Rect area{left, top, right - left + 1, bottom - top + 1};
+        SDL_Rect destination = area;
+        SDL_BlitSurface(source, &area, target, &destination);
+        updated.push_back(area);
+    }
+    SDL_FreeSurface(source);
+    if (!updated.empty()) {
+        SDL_UpdateWindowSurfaceRects(window.sdl, updated.data(), int(updated.size()));
+        window.presents++;
+    }
+}
+
+// --- Input translation ------------------------------------------------------------------
+
+void DisplayServer::Post(Window& window, BMessage& message)
+{
+    BLooper::PostToToken(window.looperToken, window.handlerToken, message, nullptr);
+}
+
+void DisplayServer::HandleEvent(const SDL_Event& event)
+{
+    if (event.type == fUserEvent) {
+        if (event.user.code == kFence) {
+            std::lock_guard guard(fFenceMutex);
+            fFencesDone = uint64(reinterpret_cast<uintptr_t>(event.user.data1));
+            fFenceDone.notify_all();
+        }
+        return;
+    }
+    uint32 sdlID = 0;
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        sdlID = event.window.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        sdlID = event.button.windowID;
+        break;
+    case SDL_MOUSEMOTION:
+        sdlID = event.motion.windowID;
+        break;
+    case SDL_MOUSEWHEEL:
+        sdlID = event.wheel.windowID;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        sdlID = event.key.windowID;
+        fModifiers = KitModifiers(event.key.keysym.mod);
+        break;
+    case SDL_TEXTINPUT:
+        sdlID = event.text.windowID;
+        break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+        sdlID = event.drop.windowID;
+        break;
+    default:
+        return;
+    }
+    Window* window = FindBySDLID(sdlID);
+    if (window == nullptr) {
+        if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file)
+            SDL_free(event.drop.file);
+        return;
+    }
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(event, *window);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(event, *window);
+        break;
+    case SDL_MOUSEMOTION:
+        HandleMouseMotion(event, *window);
+        break;
+    case SDL_MOUSEWHEEL: {
+        if (!TakesInput(*window))
+            break;
+        float dx = event.wheel.preciseX;
+        float dy = -event.wheel.preciseY;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            dx = -dx;
+            dy = -dy;
+        }
+        BMessage message(B_MOUSE_WHEEL_CHANGED);
+        message.AddInt64("when", Now());
+        message.AddFloat("be:wheel_delta_x", dx);
+        message.AddFloat("be:wheel_delta_y", dy);
+        message.AddPoint("where", window->pointer);
+        message.AddInt32("modifiers", int32(fModifiers));
+        Post(*window, message);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HandleKey(event, *window);
+        break;
+    case SDL_TEXTINPUT:
+        HandleText(event, *window);
+        break;
+    default:
+        HandleDrop(event, *window);
+        break;
+    }
+}
+
+void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
+{
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        if ((window.flags & B_NOT_CLOSABLE) == 0 && TakesInput(window)) {
+            BMessage message(B_QUIT_REQUESTED);
+            Post(window, message);
+        }
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: {
+        BMessage message(_UPDATE_);
+        Post(window, message);
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        BMessage message(B_WINDOW_ACTIVATED);
+        message.AddBool("active", event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        Post(window, message);
+        break;
+    }
+    case SDL_WINDOWEVENT_MOVED: {
+        BPoint where(float(event.window.data1), float(event.window.data2));
+        if (where == window.frame.LeftTop())
+            break; // the move we asked for
+        window.frame.OffsetTo(where);
+        BMessage message(B_WINDOW_MOVED);
+        message.AddInt64("when", Now());
+        message.AddPoint("where", where);
+        Post(window, message);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int width = event.window.data1;
+        int height = event.window.data2;
+        if (width == PixelWidth(window.frame) && height == PixelHeight(window.frame))
+            break; // the size we asked for
+        window.frame.right = window.frame.left + float(width - 1);
+        window.frame.bottom = window.frame.top + float(height - 1);
+        BMessage message(B_WINDOW_RESIZED);
+        message.AddInt64("when", Now());
+        message.AddInt32("width", width - 1);
+        message.AddInt32("height", height - 1);
+        Post(window, message);
+        break;
+    }
+    case SDL_WINDOWEVENT_LEAVE: {
+        if (!TakesInput(window))
+            break;
+        BMessage message(B_MOUSE_MOVED);
+        message.AddInt64("when", Now());
+        message.AddPoint("where", window.pointer);
+        message.AddPoint("screen_where", window.pointer + window.frame.LeftTop());
+        message.AddInt32("buttons", int32(window.buttons));
+        message.AddInt32("modifiers", int32(fModifiers));
+        message.AddBool("be:exited", true);
+        Post(window, message);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& window)
+{
+    if (event.button.which == SDL_TOUCH_MOUSEID)
+        return;
+    BPoint where(float(event.button.x), float(event.button.y));
+    window.pointer = where;
+    uint32 button = KitButton(event.button.button);
+    bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (!TakesInput(window)) {
+        if (down) {
+            if (Window* modal = ModalWindow())
+                SDL_RaiseWindow(modal->sdl);
+        }
+        return;
+    }
+    if (down)
+        window.buttons |= button;
+    else
+        window.buttons &= ~button;
+    BMessage message(down ? B_MOUSE_DOWN : B_MOUSE_UP);
+    message.AddInt64("when", Now());
+    message.AddPoint("where", where);
+    message.AddPoint("screen_where", where + window.frame.LeftTop());
+    message.AddInt32("buttons", int32(window.buttons));
+    message.AddInt32("modifiers", int32(fModifiers));
+    if (down)
+        message.AddInt32("clicks", std::max(1, int32(event.button.clicks)));
+    Post(window, message);
+}
+
+void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& window)
+{
+    if (event.motion.which == SDL_TOUCH_MOUSEID)
+        return;
+    BPoint where(float(event.motion.x), float(event.motion.y));
+    window.pointer = where;
+    if (!TakesInput(window))
+        return;
+    // Keep what the button events said; a motion event whose state disagrees was made
+    // by a source that missed them.
+    uint32 buttons = KitButtons(event.motion.state);
+    if (buttons != window.buttons && buttons != 0)
+        window.buttons = buttons;
+    BMessage message(B_MOUSE_MOVED);
+    message.AddInt64("when", Now());
+    message.AddPoint("where", where);
+    message.AddPoint("screen_where", where + window.frame.LeftTop());
+    message.AddInt32("buttons", int32(window.buttons));
+    message.AddInt32("modifiers", int32(fModifiers));
+    Post(window, message);
+}
+
+void DisplayServer::HandleKey(const SDL_Event& event, Window& window)
+{
+    if (!TakesInput(window))
+        return;
+    bool down = event.type == SDL_KEYDOWN;
+    SDL_Keycode key = event.key.keysym.sym;
+    uint32 modifiers = KitModifiers(event.key.keysym.mod);
+    if (IsModifierKey(key)) {
+        BMessage message(B_MODIFIERS_CHANGED);
+        message.AddInt64("when", Now());
+        message.AddInt32("modifiers", int32(modifiers));
+        // The state before this key: the same with this key's own bit flipped.
+        message.AddInt32("be:old_modifiers", int32(modifiers));
+        Post(window, message);
+        return;
+    }
+    std::string bytes;
+    int32 rawChar = 0;
+    if (uint8 special = SpecialKey(key)) {
+        bytes.assign(1, char(special));
+        rawChar = special;
+    } else if (key >= 32 && key < 127 && (modifiers & (B_COMMAND_KEY | B_OPTION_KEY))) {
+        // Shortcuts: typed text comes as SDL_TEXTINPUT, except with Ctrl or Alt held.
+        char c = char(key);
+        rawChar = c;
+        if ((modifiers & B_SHIFT_KEY) && c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        bytes.assign(1, c);
+    } else if (!down && key >= 32 && key < 127) {
+        bytes.assign(1, char(key));
+        rawChar = int32(key);
+    } else {
+        return;
+    }
+    BMessage message(down ? B_KEY_DOWN : B_KEY_UP);
+    message.AddInt64("when", Now());
+    message.AddString("bytes", bytes.c_str());
+    message.AddInt8("byte", int8(bytes[0]));
+    message.AddInt32("key", int32(event.key.keysym.scancode));
+    message.AddInt32("raw_char", rawChar);
+    message.AddInt32("modifiers", int32(modifiers));
+    if (event.key.repeat)
+        message.AddInt32("be:repeat", 1);
+    Post(window, message);
+}
+
+void DisplayServer::HandleText(const SDL_Event& event, Window& window)
+{
+    if (!TakesInput(window))
+        return;
+    for (const std::string& character : SplitCharacters(event.text.text)) {
+        BMessage message(B_KEY_DOWN);
+        message.AddInt64("when", Now());
+        message.AddString("bytes", character.c_str());
+        message.AddInt8("byte", int8(character[0]));
+        message.AddInt32("key", 0);
+        unsigned char first = static_cast<unsigned char>(character[0]);
+        int32 raw = first < 128 ? first : 0;
+        if (raw >= 'A' && raw <= 'Z')
+            raw = raw - 'A' + 'a';
+        message.AddInt32("raw_char", raw);
+        message.AddInt32("modifiers", int32(fModifiers));
+        Post(window, message);
+    }
+}
+
+void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
+{
+    switch (event.type) {
+    case SDL_DROPBEGIN:
+        window.dropping = true;
+        window.drops.clear();
+        return;
+    case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+            window.drops.emplace_back(event.drop.file);
+            SDL_free(event.drop.file);
+        }
+        window.dropping = true;
+        return;
+    case SDL_DROPTEXT:
+        if (event.drop.file != nullptr)
+            SDL_free(event.drop.file);
+        return;
+    default:
+        break;
+    }
+    // SDL_DROPCOMPLETE: one message with every file, as the platform sends a drag.
+    std::vector<std::string> paths;
+    paths.swap(window.drops);
+    window.dropping = false;
+    if (paths.empty() || !TakesInput(window))
+        return;
+    BPoint where = window.pointer;
+    if (!fWaitsBySelf) {
+        // Drags do not move SDL's pointer; ask where the pointer is now.
+        int x = 0, y = 0, left = 0, top = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(window.sdl, &left, &top);
+        where = BPoint(float(x - left), float(y - top));
+        window.pointer = where;
+    }
+    BMessage message(B_SIMPLE_DATA);
+    for (const std::string& path : paths) {
+        entry_ref ref;
+        if (RefForPath(path.c_str(), &ref))
+            message.AddRef("refs", &ref);
+    }
+    if (!message.HasData("refs"))
+        return;
+    message.AddInt64("when", Now());
+    message.AddPoint("where", where);
+    message.AddPoint("_drop_point_", where + window.frame.LeftTop());
+    message.SetDropped(true);
+    Post(window, message);
+}
+
+// --- Modality ---------------------------------------------------------------------------
+
+DisplayServer::Window* DisplayServer::ModalWindow() const
+{
+    Window* modal = nullptr;
+    for (const auto& [key, window] : fWindows) {
+        if (window->shown && IsModalFeel(window->feel) &&
+            (modal == nullptr || window->shownOrder > modal->shownOrder))
+            modal = window.get();
+    }
+    return modal;
+}
+
+bool DisplayServer::TakesInput(const Window& window) const
+{
+    if (!window.shown)
+        return false;
+    Window* modal = ModalWindow();
+    return modal == nullptr || modal == &window;
+}
+
+// --- Injection support ------------------------------------------------------------------
+
+status_t DisplayServer::PushEvent(int32 id, SDL_Event& event)
+{
+    status_t status = B_OK;
+    Call([&] {
+        Window* window = Find(id);
+        if (window == nullptr || !window->shown) {
+            status = B_BAD_VALUE;
+            return;
+        }
+        uint32 sdlID = window->sdlID;
+        switch (event.type) {
+        case SDL_WINDOWEVENT:
+            event.window.windowID = sdlID;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event.button.windowID = sdlID;
+            break;
+        case SDL_MOUSEMOTION:
+            event.motion.windowID = sdlID;
+            break;
+        case SDL_MOUSEWHEEL:
+            event.wheel.windowID = sdlID;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event.key.windowID = sdlID;
+            break;
+        case SDL_TEXTINPUT:
+            event.text.windowID = sdlID;
+            break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE:
+            event.drop.windowID = sdlID;
+            break;
+        default:
+            break;
+        }
+        if (SDL_PushEvent(&event) != 1)
+            status = B_ERROR;
+    });
+    if (status == B_OK)
+        Wake();
+    return status;
+}
+
+void DisplayServer::WaitUntilEventsProcessed()
+{
+    if (IsServerThread())
+        return;
+    uint64 fence;
+    {
+        std::lock_guard guard(fFenceMutex);
+        fence = ++fFencesAsked;
+    }
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = fUserEvent;
+    event.user.code = kFence;
+    event.user.data1 = reinterpret_cast<void*>(uintptr_t(fence));
+    if (SDL_PushEvent(&event) != 1)
+        return;
+    Wake();
+    std::unique_lock lock(fFenceMutex);
+    fFenceDone.wait(lock, [&] { return fFencesDone >= fence; });
+}

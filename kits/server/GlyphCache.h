@@ -1,0 +1,65 @@
+// Glyphs and font metrics for the kits' four font files (sans, sans bold, mono, mono
+// bold, found through fontconfig) at whole pixel sizes. A glyph is rendered once, on the
+// display server's thread through SDL_ttf; afterwards any thread reads it without a trip
+// to the server. Glyphs are never evicted, so references stay valid.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "support/SupportDefs.h"
+
+struct Glyph {
+    int32 left = 0;   // from the pen to the coverage's first column
+    int32 top = 0;    // from the baseline to the coverage's first row (negative: above)
+    int32 width = 0;  // coverage columns
+    int32 height = 0; // coverage rows
+    float advance = 0;
+    std::vector<uint8> coverage; // width * height alpha values, row by row
+};
+
+struct FontMetrics {
+    float ascent = 0;
+    float descent = 0;
+    float leading = 0;
+};
+
+class GlyphCache
+{
+public:
+    static GlyphCache& Default();
+
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
+
+    // The glyph of a code point; a font without it gives its missing-glyph box.
+    const Glyph& GlyphFor(int32 file, int32 size, uint32 codepoint);
+    // Renders every glyph of the code points that is not cached yet, in one server trip.
+    void Prepare(int32 file, int32 size, const std::vector<uint32>& codepoints);
+    FontMetrics Metrics(int32 file, int32 size);
+    // The path of a font file, as fontconfig found it; empty when none.
+    std::string FontPath(int32 file);
+
+private:
+    GlyphCache();
+    ~GlyphCache();
+
+    static uint64 Key(int32 file, int32 size, uint32 codepoint);
+    const Glyph* Lookup(uint64 key) const;
+    // Server thread only.
+    void RenderOnServer(int32 file, int32 size, const std::vector<uint32>& codepoints);
+    void* FontOnServer(int32 file, int32 size);
+
+    mutable std::shared_mutex fMutex;
+    std::unordered_map<uint64, std::unique_ptr<Glyph>> fGlyphs;
+    std::unordered_map<uint64, FontMetrics> fMetrics;
+
+    // Server thread only.
+    bool fResolved = false;
+    std::string fPaths[4];
+    std::unordered_map<uint64, void*> fFonts; // TTF_Font*
+};

@@ -1,0 +1,315 @@
+#include "server/InputInjector.h"
+
+#include <SDL.h>
+#include <cstring>
+
+#include "interface/InterfaceDefs.h"
+#include "interface/Window.h"
+#include "server/DisplayServer.h"
+
+namespace
+{
+
+int32 WindowID(const BWindow* window)
+{
+    return window != nullptr ? window->ServerWindow() : 0;
+}
+
+Uint16 SDLModifiers(uint32 modifiers)
+{
+    Uint16 mod = 0;
+    if (modifiers & B_SHIFT_KEY)
+        mod |= KMOD_LSHIFT;
+    if (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY))
+        mod |= KMOD_LCTRL;
+    if (modifiers & B_OPTION_KEY)
+        mod |= KMOD_LALT;
+    return mod;
+}
+
+uint32 Held(uint32 modifiers)
+{
+    return modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+}
+
+Uint8 SDLButton(uint32 button)
+{
+    if (button & B_SECONDARY_MOUSE_BUTTON)
+        return SDL_BUTTON_RIGHT;
+    if (button & B_TERTIARY_MOUSE_BUTTON)
+        return SDL_BUTTON_MIDDLE;
+    return SDL_BUTTON_LEFT;
+}
+
+Uint32 SDLButtonMask(uint32 buttons)
+{
+    Uint32 mask = 0;
+    if (buttons & B_PRIMARY_MOUSE_BUTTON)
+        mask |= SDL_BUTTON_LMASK;
+    if (buttons & B_SECONDARY_MOUSE_BUTTON)
+        mask |= SDL_BUTTON_RMASK;
+    if (buttons & B_TERTIARY_MOUSE_BUTTON)
+        mask |= SDL_BUTTON_MMASK;
+    return mask;
+}
+
+SDL_Keycode SDLKey(int32 key)
+{
+    switch (key) {
+    case B_ENTER:
+        return SDLK_RETURN;
+    case B_TAB:
+        return SDLK_TAB;
+    case B_BACKSPACE:
+        return SDLK_BACKSPACE;
+    case B_ESCAPE:
+        return SDLK_ESCAPE;
+    case B_DELETE:
+        return SDLK_DELETE;
+    case B_INSERT:
+        return SDLK_INSERT;
+    case B_LEFT_ARROW:
+        return SDLK_LEFT;
+    case B_RIGHT_ARROW:
+        return SDLK_RIGHT;
+    case B_UP_ARROW:
+        return SDLK_UP;
+    case B_DOWN_ARROW:
+        return SDLK_DOWN;
+    case B_HOME:
+        return SDLK_HOME;
+    case B_END:
+        return SDLK_END;
+    case B_PAGE_UP:
+        return SDLK_PAGEUP;
+    case B_PAGE_DOWN:
+        return SDLK_PAGEDOWN;
+    default:
+        if (key >= 'A' && key <= 'Z')
+            return SDL_Keycode(key - 'A' + 'a');
+        if (key >= 32 && key < 127)
+            return SDL_Keycode(key);
+        return SDLK_UNKNOWN;
+    }
+}
+
+status_t Push(const BWindow* window, SDL_Event& event)
+{
+    return DisplayServer::Default().PushEvent(WindowID(window), event);
+}
+
+status_t PushKey(const BWindow* window, SDL_Keycode key, bool down, uint32 modifiers)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = SDLModifiers(modifiers);
+    event.key.timestamp = SDL_GetTicks();
+    return Push(window, event);
+}
+
+// Presses and releases modifier keys to go from one set of held modifiers to another.
+status_t Transition(const BWindow* window, uint32 from, uint32 to)
+{
+    auto normalize = [](uint32 bits) {
+        bits = Held(bits);
+        if (bits & (B_COMMAND_KEY | B_CONTROL_KEY))
+            bits |= B_COMMAND_KEY | B_CONTROL_KEY;
+        return bits;
+    };
+    uint32 current = normalize(from);
+    uint32 wanted = normalize(to);
+    struct {
+        uint32 bits;
+        SDL_Keycode key;
+    } const keys[] = {{B_SHIFT_KEY, SDLK_LSHIFT},
+                      {B_COMMAND_KEY | B_CONTROL_KEY, SDLK_LCTRL},
+                      {B_OPTION_KEY, SDLK_LALT}};
+    for (const auto& entry : keys) {
+        bool has = (current & entry.bits) != 0;
+        bool wants = (wanted & entry.bits) != 0;
+        if (has == wants)
+            continue;
+        current = wants ? (current | entry.bits) : (current & ~entry.bits);
+        status_t status = PushKey(window, entry.key, wants, current);
+        if (status != B_OK)
+            return status;
+    }
+    return B_OK;
+}
+
+// The modifiers held once everything injected so far has been handled.
+uint32 HeldNow()
+{
+    DisplayServer::Default().WaitUntilEventsProcessed();
+    return Held(DisplayServer::Default().Modifiers());
+}
+
+} // namespace
+
+status_t InputInjector::MouseMove(const BWindow* window, BPoint where, uint32 buttons)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = Sint32(where.x);
+    event.motion.y = Sint32(where.y);
+    event.motion.state = SDLButtonMask(buttons);
+    event.motion.timestamp = SDL_GetTicks();
+    return Push(window, event);
+}
+
+status_t InputInjector::MouseDown(const BWindow* window, BPoint where, uint32 button, int32 clicks)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDLButton(button);
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = Uint8(std::clamp(clicks, 1, 255));
+    event.button.x = Sint32(where.x);
+    event.button.y = Sint32(where.y);
+    event.button.timestamp = SDL_GetTicks();
+    return Push(window, event);
+}
+
+status_t InputInjector::MouseUp(const BWindow* window, BPoint where, uint32 button)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.button = SDLButton(button);
+    event.button.state = SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = Sint32(where.x);
+    event.button.y = Sint32(where.y);
+    event.button.timestamp = SDL_GetTicks();
+    return Push(window, event);
+}
+
+status_t InputInjector::Click(const BWindow* window, BPoint where, uint32 modifiers, int32 clicks)
+{
+    uint32 before = HeldNow();
+    status_t status = MouseMove(window, where);
+    if (status == B_OK)
+        status = Transition(window, before, modifiers);
+    if (status == B_OK)
+        status = MouseDown(window, where, B_PRIMARY_MOUSE_BUTTON, clicks);
+    if (status == B_OK)
+        status = MouseUp(window, where, B_PRIMARY_MOUSE_BUTTON);
+    Transition(window, modifiers, before);
+    return status;
+}
+
+status_t InputInjector::Wheel(const BWindow* window, float dx, float dy)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.x = Sint32(dx);
+    event.wheel.y = Sint32(-dy);
+    event.wheel.preciseX = dx;
+    event.wheel.preciseY = -dy;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.timestamp = SDL_GetTicks();
+    return Push(window, event);
+}
+
+status_t InputInjector::SetModifiers(const BWindow* window, uint32 modifiers)
+{
+    return Transition(window, HeldNow(), modifiers);
+}
+
+status_t InputInjector::KeyPress(const BWindow* window, int32 key, uint32 modifiers)
+{
+    SDL_Keycode sym = SDLKey(key);
+    if (sym == SDLK_UNKNOWN)
+        return B_BAD_VALUE;
+    uint32 before = HeldNow();
+    uint32 held = Held(modifiers);
+    if (key >= 'A' && key <= 'Z')
+        held |= B_SHIFT_KEY;
+    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
+        held |= B_COMMAND_KEY | B_CONTROL_KEY;
+    status_t status = Transition(window, before, held);
+    if (status == B_OK)
+        status = PushKey(window, sym, true, held);
+    bool printable = key >= 32 && key < 127 && key != B_DELETE;
+    if (status == B_OK && printable && (held & (B_COMMAND_KEY | B_OPTION_KEY)) == 0) {
+        char text[2] = {char(key), 0};
+        if ((held & B_SHIFT_KEY) && text[0] >= 'a' && text[0] <= 'z')
+            text[0] = char(text[0] - 'a' + 'A');
+        status = Type(window, text);
+    }
+    if (status == B_OK)
+        status = PushKey(window, sym, false, held);
+    Transition(window, held, before);
+    return status;
+}
+
+status_t InputInjector::Type(const BWindow* window, const char* utf8)
+{
+    if (utf8 == nullptr)
+        return B_BAD_VALUE;
+    // SDL's text event holds at most 31 bytes: send whole characters in pieces.
+    size_t length = strlen(utf8);
+    size_t start = 0;
+    while (start < length) {
+        size_t end = std::min(length, start + sizeof(SDL_TextInputEvent::text) - 1);
+        while (end < length && end > start && (uint8(utf8[end]) & 0xc0) == 0x80)
+            end--;
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_TEXTINPUT;
+        memcpy(event.text.text, utf8 + start, end - start);
+        event.text.timestamp = SDL_GetTicks();
+        status_t status = Push(window, event);
+        if (status != B_OK)
+            return status;
+        start = end;
+    }
+    return B_OK;
+}
+
+status_t InputInjector::Drop(const BWindow* window, BPoint where,
+                             const std::vector<std::string>& paths)
+{
+    status_t status = MouseMove(window, where);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_DROPBEGIN;
+    if (status == B_OK)
+        status = Push(window, event);
+    for (const std::string& path : paths) {
+        if (status != B_OK)
+            break;
+        SDL_zero(event);
+        event.type = SDL_DROPFILE;
+        event.drop.file = SDL_strdup(path.c_str()); // the server frees it, as SDL's own
+        status = Push(window, event);
+        if (status != B_OK)
+            SDL_free(event.drop.file);
+    }
+    SDL_zero(event);
+    event.type = SDL_DROPCOMPLETE;
+    if (status == B_OK)
+        status = Push(window, event);
+    return status;
+}
+
+status_t InputInjector::Close(const BWindow* window)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    return Push(window, event);
+}
+
+void InputInjector::WaitUntilProcessed()
+{
+    DisplayServer::Default().WaitUntilEventsProcessed();
+}
