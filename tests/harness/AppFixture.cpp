@@ -1,0 +1,68 @@
+#include "harness/AppFixture.h"
+
+#include <chrono>
+#include <future>
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "interface/Bitmap.h"
+#include "interface/View.h"
+#include "interface/Window.h"
+#include "server/InputInjector.h"
+
+void AppFixture::SetUp()
+{
+    BApplication::SetLaunchArguments({});
+    fApp = std::make_unique<BApplication>(kSignature);
+    ASSERT_EQ(fApp->InitCheck(), B_OK);
+    fLoop = std::thread([app = fApp.get()] { app->Run(); });
+}
+
+void AppFixture::TearDown()
+{
+    if (!fApp)
+        return;
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread waiter([this, &ended] {
+        fLoop.join();
+        ended.set_value();
+    });
+    fApp->PostMessage(B_QUIT_REQUESTED);
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the application did not quit: a window refused";
+        fApp->Quit();
+    }
+    waiter.join();
+    fApp.reset();
+}
+
+bool AppFixture::Settle(BWindow* window)
+{
+    InputInjector::WaitUntilProcessed();
+    return window->WaitForIdle();
+}
+
+BPoint AppFixture::CenterInWindow(BView* view)
+{
+    BWindow* window = view->Window();
+    window->Lock();
+    BPoint center = window->ConvertFromScreen(view->ConvertToScreen(view->Bounds().Center()));
+    window->Unlock();
+    return BPoint(float(int(center.x)), float(int(center.y)));
+}
+
+void AppFixture::ClickView(BView* view)
+{
+    BWindow* window = view->Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(InputInjector::Click(window, CenterInWindow(view)), B_OK);
+    Settle(window);
+}
+
+std::unique_ptr<BBitmap> AppFixture::Snapshot(BWindow* window)
+{
+    auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, 0, 0), B_RGB32);
+    window->CopyBufferTo(bitmap.get());
+    return bitmap;
+}
