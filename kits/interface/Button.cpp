@@ -24,16 +24,19 @@ BButton::~BButton() = default;
 
 void BButton::MakeDefault(bool flag)
 {
-    if (flag == fDefault)
-        return;
     fDefault = flag;
     if (BWindow* window = Window()) {
+        // The window redraws the buttons that gain and lose the part.
         if (flag)
             window->SetDefaultButton(this);
         else if (window->DefaultButton() == this)
             window->SetDefaultButton(nullptr);
     }
-    Invalidate();
+}
+
+bool BButton::IsDefault() const
+{
+    return Window() != nullptr ? Window()->DefaultButton() == this : fDefault;
 }
 
 void BButton::AttachedToWindow()
@@ -45,7 +48,7 @@ void BButton::AttachedToWindow()
 
 void BButton::DetachedFromWindow()
 {
-    if (Window()->DefaultButton() == this)
+    if (Window() != nullptr && Window()->DefaultButton() == this)
         Window()->SetDefaultButton(nullptr);
     fTracking = false;
     fPressed = false;
@@ -68,8 +71,9 @@ void BButton::Draw(BRect)
 {
     const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
     const bool enabled = IsEnabled();
+    const bool isDefault = IsDefault();
     const rgb_color frameColor =
-        enabled ? tint_color(panel, fDefault ? B_DARKEN_MAX_TINT : B_DARKEN_4_TINT)
+        enabled ? tint_color(panel, isDefault ? B_DARKEN_MAX_TINT : B_DARKEN_4_TINT)
                 : tint_color(panel, B_DARKEN_2_TINT);
     const rgb_color face = fPressed ? tint_color(panel, B_DARKEN_1_TINT)
                                     : tint_color(panel, enabled ? B_LIGHTEN_1_TINT : B_NO_TINT);
@@ -80,7 +84,7 @@ void BButton::Draw(BRect)
     SetHighColor(frameColor);
     StrokeRect(rect);
     rect.InsetBy(1, 1);
-    if (fDefault) {
+    if (isDefault) {
         StrokeRect(rect);
         rect.InsetBy(1, 1);
     }

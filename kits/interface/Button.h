@@ -19,7 +19,9 @@ public:
     // Makes the button its window's default button (or stops it being so); remembered
     // until the button is attached.
     virtual void MakeDefault(bool flag);
-    bool IsDefault() const { return fDefault; }
+    // Whether the button is its window's default button (before attaching: whether it
+    // will be).
+    bool IsDefault() const;
 
     // Label width and height from the font, with room for the bevel; at least 75 wide.
     void GetPreferredSize(float* width, float* height) override;
@@ -35,7 +37,7 @@ public:
 private:
     void SetPressed(bool pressed);
 
-    bool fDefault = false;
+    bool fDefault = false;  // asked for by MakeDefault
     bool fTracking = false; // the mouse went down on the button and is still down
     bool fPressed = false;  // drawn pushed in
 };
