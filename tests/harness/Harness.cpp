@@ -1,0 +1,313 @@
+#include "harness/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "app/Application.h"
+#include "interface/Bitmap.h"
+#include "interface/BitmapPNG.h"
+#include "interface/Button.h"
+#include "interface/Control.h"
+#include "interface/StringView.h"
+#include "interface/TextControl.h"
+#include "interface/View.h"
+#include "interface/Window.h"
+#include "server/InputInjector.h"
+
+#ifndef TVK_SCREENSHOT_DIR
+#define TVK_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace harness
+{
+
+namespace
+{
+
+std::vector<BWindow*> Windows()
+{
+    std::vector<BWindow*> windows;
+    if (be_app == nullptr)
+        return windows;
+    for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++)
+        windows.push_back(window);
+    return windows;
+}
+
+// Lets every window finish what it was given, so a condition about them can be judged.
+void SettleAll()
+{
+    InputInjector::WaitUntilProcessed();
+    for (BWindow* window : Windows())
+        window->WaitForIdle(200'000);
+    if (be_app != nullptr && be_app->IsRunning())
+        be_app->WaitForIdle(200'000);
+}
+
+BView* FindButtonByLabel(BView* view, const char* label)
+{
+    if (auto* button = dynamic_cast<BButton*>(view)) {
+        if (strcmp(button->Label(), label) == 0)
+            return button;
+    }
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        if (BView* found = FindButtonByLabel(view->ChildAt(i), label))
+            return found;
+    }
+    return nullptr;
+}
+
+// Any text a person would read in the view or its children, joined by newlines.
+void CollectText(BView* view, std::string* out)
+{
+    if (auto* text = dynamic_cast<BStringView*>(view))
+        *out += std::string(text->Text()) + "\n";
+    for (int32 i = 0; i < view->CountChildren(); i++)
+        CollectText(view->ChildAt(i), out);
+}
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        SettleAll();
+        // Nothing left to handle: give the other threads the processor before asking
+        // again (the condition is usually met by the loops settled above).
+        std::this_thread::yield();
+    }
+}
+
+BWindow* FindWindow(const char* title)
+{
+    for (BWindow* window : Windows()) {
+        if (strcmp(window->Title(), title) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+BWindow* FindWindowByName(const char* name)
+{
+    for (BWindow* window : Windows()) {
+        if (strcmp(window->Name(), name) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+BWindow* WaitForWindow(const char* title, std::chrono::milliseconds deadline)
+{
+    BWindow* found = nullptr;
+    WaitFor([&] { return (found = FindWindow(title)) != nullptr; }, deadline);
+    return found;
+}
+
+BWindow* WaitForWindowByName(const char* name, std::chrono::milliseconds deadline)
+{
+    BWindow* found = nullptr;
+    WaitFor([&] { return (found = FindWindowByName(name)) != nullptr; }, deadline);
+    return found;
+}
+
+BView* FindView(BWindow* window, const char* name)
+{
+    if (window == nullptr || !window->Lock())
+        return nullptr;
+    BView* view = window->FindView(name);
+    window->Unlock();
+    return view;
+}
+
+bool Settle(BWindow* window)
+{
+    InputInjector::WaitUntilProcessed();
+    return window->WaitForIdle();
+}
+
+BPoint CenterInWindow(BView* view)
+{
+    BWindow* window = view->Window();
+    window->Lock();
+    BPoint center = window->ConvertFromScreen(view->ConvertToScreen(view->Bounds().Center()));
+    window->Unlock();
+    return BPoint(float(int(center.x)), float(int(center.y)));
+}
+
+void Click(BView* view, uint32 modifiers, int32 clicks)
+{
+    ASSERT_NE(view, nullptr);
+    BWindow* window = view->Window();
+    ASSERT_NE(window, nullptr);
+    ClickAt(window, CenterInWindow(view), modifiers, clicks);
+}
+
+void ClickAt(BWindow* window, BPoint where, uint32 modifiers, int32 clicks)
+{
+    ASSERT_EQ(InputInjector::Click(window, where, modifiers, clicks), B_OK);
+    Settle(window);
+}
+
+void Type(BWindow* window, const char* text)
+{
+    ASSERT_EQ(InputInjector::Type(window, text), B_OK);
+    Settle(window);
+}
+
+void PressKey(BWindow* window, int32 key, uint32 modifiers)
+{
+    ASSERT_EQ(InputInjector::KeyPress(window, key, modifiers), B_OK);
+    Settle(window);
+}
+
+void Drop(BWindow* window, BPoint where, const std::vector<std::string>& paths)
+{
+    ASSERT_EQ(InputInjector::Drop(window, where, paths), B_OK);
+    Settle(window);
+}
+
+void CloseBox(BWindow* window)
+{
+    ASSERT_EQ(InputInjector::Close(window), B_OK);
+    InputInjector::WaitUntilProcessed();
+}
+
+bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* text,
+                 std::chrono::milliseconds deadline)
+{
+    BWindow* alert = nullptr;
+    BView* button = nullptr;
+    bool shown = WaitFor(
+        [&] {
+            for (BWindow* window : Windows()) {
+                if (alertName != nullptr && strcmp(window->Name(), alertName) != 0)
+                    continue;
+                if (!window->Lock())
+                    continue;
+                BView* found = nullptr;
+                if (!window->IsHidden()) {
+                    for (int32 i = 0; i < window->CountChildren() && found == nullptr; i++)
+                        found = FindButtonByLabel(window->ChildAt(i), buttonLabel);
+                }
+                if (found != nullptr && text != nullptr) {
+                    text->clear();
+                    for (int32 i = 0; i < window->CountChildren(); i++)
+                        CollectText(window->ChildAt(i), text);
+                }
+                window->Unlock();
+                if (found != nullptr) {
+                    alert = window;
+                    button = found;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline);
+    if (!shown)
+        return false;
+    if (InputInjector::Click(alert, CenterInWindow(button)) != B_OK)
+        return false;
+    InputInjector::WaitUntilProcessed();
+    return true;
+}
+
+bool IsEnabled(BView* control)
+{
+    auto* asControl = dynamic_cast<BControl*>(control);
+    if (asControl == nullptr || !control->LockLooper())
+        return false;
+    bool enabled = asControl->IsEnabled();
+    control->UnlockLooper();
+    return enabled;
+}
+
+std::string TextOf(BView* view)
+{
+    if (view == nullptr || !view->LockLooper())
+        return "";
+    std::string text;
+    if (auto* field = dynamic_cast<BTextControl*>(view))
+        text = field->Text();
+    else if (auto* control = dynamic_cast<BControl*>(view))
+        text = control->Label();
+    else if (auto* string = dynamic_cast<BStringView*>(view))
+        text = string->Text();
+    view->UnlockLooper();
+    return text;
+}
+
+std::string CompareWithReference(BWindow* window, const char* name)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(TVK_SCREENSHOT_DIR);
+    const std::string shotPath = std::string(TVK_SCREENSHOT_DIR) + "/" + name + ".png";
+    const std::string diffPath = std::string(TVK_SCREENSHOT_DIR) + "/" + name + "-diff.png";
+    const std::string referencePath = std::string(TVK_TEST_DATA) + "/" + name + ".png";
+
+    Settle(window);
+    BBitmap shot(BRect(0, 0, 0, 0), B_RGB32);
+    if (window->CopyBufferTo(&shot) != B_OK)
+        return "the window's buffer could not be read";
+    if (WritePNG(shot, shotPath.c_str()) != B_OK)
+        return "cannot write " + shotPath;
+
+    std::unique_ptr<BBitmap> reference;
+    if (ReadPNG(referencePath.c_str(), &reference) != B_OK) {
+        fs::copy_file(shotPath, referencePath, fs::copy_options::overwrite_existing);
+        return "no reference picture yet; recorded " + referencePath + ": look at it";
+    }
+    BRect a = shot.Bounds();
+    BRect b = reference->Bounds();
+    if (a.IntegerWidth() != b.IntegerWidth() || a.IntegerHeight() != b.IntegerHeight()) {
+        std::ostringstream out;
+        out << "size " << a.IntegerWidth() + 1 << "x" << a.IntegerHeight() + 1
+            << " differs from the reference's " << b.IntegerWidth() + 1 << "x"
+            << b.IntegerHeight() + 1;
+        return out.str();
+    }
+    const int width = a.IntegerWidth() + 1;
+    const int height = a.IntegerHeight() + 1;
+    BBitmap diff(a, B_RGB32);
+    int differing = 0;
+    BRect box;
+    for (int y = 0; y < height; y++) {
+        const uint8* s = static_cast<const uint8*>(shot.Bits()) + y * shot.BytesPerRow();
+        const uint8* r =
+            static_cast<const uint8*>(reference->Bits()) + y * reference->BytesPerRow();
+        uint8* d = static_cast<uint8*>(diff.Bits()) + y * diff.BytesPerRow();
+        for (int x = 0; x < width; x++) {
+            // Both are stored B, G, R, then alpha or padding.
+            bool same = s[4 * x] == r[4 * x] && s[4 * x + 1] == r[4 * x + 1] &&
+                        s[4 * x + 2] == r[4 * x + 2];
+            uint8 grey = uint8((s[4 * x] + s[4 * x + 1] + s[4 * x + 2]) / 12 + 160);
+            d[4 * x] = same ? grey : 0;
+            d[4 * x + 1] = same ? grey : 0;
+            d[4 * x + 2] = same ? grey : 255;
+            d[4 * x + 3] = 255;
+            if (!same) {
+                differing++;
+                box = box | BRect(float(x), float(y), float(x), float(y));
+            }
+        }
+    }
+    if (differing == 0)
+        return "";
+    WritePNG(diff, diffPath.c_str());
+    std::ostringstream out;
+    out << differing << " pixels differ, within (" << box.left << "," << box.top << ")-("
+        << box.right << "," << box.bottom << "); see " << diffPath;
+    return out.str();
+}
+
+} // namespace harness

@@ -1,0 +1,63 @@
+// Driving windows as a person would, for kit and system tests: find a window by title or
+// name and a view by name, click, type, press keys, drop files, answer alerts, and wait
+// (with a deadline, never a sleep) for a condition or for a window to have handled what
+// was queued. Pictures of windows are compared with reference PNGs in tests/data/.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interface/Point.h"
+#include "support/SupportDefs.h"
+
+class BView;
+class BWindow;
+
+namespace harness
+{
+
+using namespace std::chrono_literals;
+
+// True once condition() holds; false when the deadline passed first. The condition is
+// re-checked whenever a window of the application has handled a batch of messages or
+// the display server has handed on its input.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s);
+
+// A shown or hidden window of be_app by title or by looper name; null when none. The
+// waiting forms wait until one appears.
+BWindow* FindWindow(const char* title);
+BWindow* FindWindowByName(const char* name);
+BWindow* WaitForWindow(const char* title, std::chrono::milliseconds deadline = 10s);
+BWindow* WaitForWindowByName(const char* name, std::chrono::milliseconds deadline = 10s);
+// A view of the window by name, looked up with the window locked.
+BView* FindView(BWindow* window, const char* name);
+
+// Until the server has handed on what was injected and the window has handled it.
+bool Settle(BWindow* window);
+
+BPoint CenterInWindow(BView* view);
+void Click(BView* view, uint32 modifiers = 0, int32 clicks = 1);
+void ClickAt(BWindow* window, BPoint where, uint32 modifiers = 0, int32 clicks = 1);
+void Type(BWindow* window, const char* text);
+void PressKey(BWindow* window, int32 key, uint32 modifiers = 0);
+void Drop(BWindow* window, BPoint where, const std::vector<std::string>& paths);
+void CloseBox(BWindow* window);
+
+// Clicks the button with that label in the alert (window named `alertName`, or any
+// alert when null) once it is shown; the text of the alert is returned through *text.
+bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* text = nullptr,
+                 std::chrono::milliseconds deadline = 10s);
+
+// The label of a button or the text of a string view, read with its window locked.
+bool IsEnabled(BView* control);
+std::string TextOf(BView* view);
+
+// Writes the window's pixels to <build folder>/screenshots/<name>.png and compares them
+// with tests/data/<name>.png; on a difference writes <name>-diff.png beside the shot
+// and returns a description of the difference (empty when equal). A missing reference
+// is written from the shot (so a first run records it) and reported as a failure.
+std::string CompareWithReference(BWindow* window, const char* name);
+
+} // namespace harness
