@@ -1,0 +1,57 @@
+// A modal alert: an icon for its type, a text wrapped to the window's width, and up to
+// three buttons named by their labels, the last one the default (Enter presses it).
+//
+// The window's Name() and title are the alert's name. While it is shown the application's
+// other windows take no input. It is placed over the calling window, else over the
+// application's active window. Once a button is pressed the alert quits and deletes
+// itself.
+#pragma once
+
+#include <memory>
+
+#include "interface/InterfaceDefs.h"
+#include "interface/Window.h"
+
+class BButton;
+class BInvoker;
+class BTextView;
+
+class BAlert : public BWindow
+{
+public:
+    BAlert(const char* name, const char* text, const char* button0, const char* button1 = nullptr,
+           const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+           alert_type type = B_INFO_ALERT);
+    ~BAlert() override;
+
+    // Shows the alert and blocks the calling thread until a button is pressed; returns
+    // its index (0 for the first), or -1 when the alert went away unanswered. Called in
+    // a window's own thread, that window keeps handling its messages and drawing while
+    // it waits. The alert is gone when Go returns.
+    int32 Go();
+    // Shows the alert and returns at once. When a button is pressed, the invoker's
+    // message is invoked with "which" (int32) added. Takes ownership of invoker, which
+    // may be null.
+    status_t Go(BInvoker* invoker);
+
+    // The buttons from 0, null past the last; the text view holding the text.
+    BButton* ButtonAt(int32 index) const;
+    BTextView* TextView() const { return fTextView; }
+    alert_type Type() const { return fType; }
+
+    void MessageReceived(BMessage* message) override;
+
+private:
+    struct Answer;
+    class AlertView;
+
+    void Layout(const char* const labels[], int32 count, button_width width);
+    void PlaceOverCaller(BWindow* caller);
+    void Finish(int32 which);
+
+    alert_type fType;
+    BTextView* fTextView = nullptr;
+    BButton* fButtons[3] = {nullptr, nullptr, nullptr};
+    std::shared_ptr<Answer> fAnswer;
+    std::unique_ptr<BInvoker> fInvoker;
+};
