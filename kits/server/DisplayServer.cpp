@@ -225,6 +225,8 @@ struct DisplayServer::Window {
     BPoint pointer;
     uint32 buttons = 0;
     bool dropping = false;
+    bool hasDropPoint = false; // an injected drop says where it lands
+    BPoint dropPoint;
     std::vector<std::string> drops;
     uint64 presents = 0;
 };
@@ -912,14 +914,17 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
     if (paths.empty() || !TakesInput(window))
         return;
     BPoint where = window.pointer;
-    if (!fWaitsBySelf) {
+    if (window.hasDropPoint) {
+        where = window.dropPoint;
+        window.hasDropPoint = false;
+    } else if (!fWaitsBySelf) {
         // Drags do not move SDL's pointer; ask where the pointer is now.
         int x = 0, y = 0, left = 0, top = 0;
         SDL_GetGlobalMouseState(&x, &y);
         SDL_GetWindowPosition(window.sdl, &left, &top);
         where = BPoint(float(x - left), float(y - top));
-        window.pointer = where;
     }
+    window.pointer = where;
     BMessage message(B_SIMPLE_DATA);
     for (const std::string& path : paths) {
         entry_ref ref;
@@ -1003,6 +1008,21 @@ status_t DisplayServer::PushEvent(int32 id, SDL_Event& event)
     });
     if (status == B_OK)
         Wake();
+    return status;
+}
+
+status_t DisplayServer::SetNextDropPoint(int32 id, BPoint where)
+{
+    status_t status = B_OK;
+    Call([&] {
+        Window* window = Find(id);
+        if (window == nullptr || !window->shown) {
+            status = B_BAD_VALUE;
+            return;
+        }
+        window->hasDropPoint = true;
+        window->dropPoint = where;
+    });
     return status;
 }
 

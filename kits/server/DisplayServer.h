@@ -71,6 +71,9 @@ public:
     // For the input injector: queues an event as if SDL had read it (the windowID of
     // the event is set from `window`), B_BAD_VALUE for an unknown or hidden window.
     status_t PushEvent(int32 window, SDL_Event& event);
+    // For an injected drop: where the next drop on the window lands (a real drop asks
+    // where the pointer is).
+    status_t SetNextDropPoint(int32 window, BPoint where);
     // Returns when every event queued before the call has been handled and its message
     // posted.
     void WaitUntilEventsProcessed();

@@ -69,6 +69,9 @@ GlyphCache::~GlyphCache()
         fFonts.clear();
         if (TTF_WasInit())
             TTF_Quit();
+        // Frees fontconfig's configuration; every pattern of ours is gone by now.
+        if (fResolved)
+            FcFini();
     });
 }
 

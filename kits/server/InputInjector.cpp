@@ -278,6 +278,8 @@ status_t InputInjector::Drop(const BWindow* window, BPoint where,
                              const std::vector<std::string>& paths)
 {
     status_t status = MouseMove(window, where);
+    if (status == B_OK)
+        status = DisplayServer::Default().SetNextDropPoint(WindowID(window), where);
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_DROPBEGIN;

@@ -1,7 +1,9 @@
 // Input injected through the display server reaching views as a person's would: the
 // view under the pointer, mouse capture, keys to the focus view, Tab order, the close
 // box, modal windows and file drops.
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -84,6 +86,11 @@ public:
         : BWindow(frame, title, B_TITLED_WINDOW_LOOK, feel, B_NOT_RESIZABLE)
     {
     }
+    ~CountingWindow() override
+    {
+        if (gone != nullptr)
+            gone->set_value();
+    }
     bool QuitRequested() override
     {
         asked++;
@@ -91,6 +98,7 @@ public:
     }
     int asked = 0;
     bool agree = true;
+    std::promise<void>* gone = nullptr;
 };
 
 class ViewInputTest : public AppFixture
@@ -255,12 +263,15 @@ TEST_F(ViewInputTest, CloseBoxAsksQuitRequested)
     EXPECT_EQ(window->asked, 1);
     EXPECT_EQ(be_app->CountWindows(), 1);
 
+    std::promise<void> gone;
+    std::future<void> deleted = gone.get_future();
     window->Lock();
     window->agree = true;
+    window->gone = &gone;
     window->Unlock();
     ASSERT_EQ(InputInjector::Close(window), B_OK);
-    InputInjector::WaitUntilProcessed();
-    EXPECT_FALSE(window->WaitForIdle()); // its loop has ended
+    // The window deletes itself in its own thread.
+    ASSERT_EQ(deleted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(be_app->CountWindows(), 0);
 }
 

@@ -1,0 +1,84 @@
+// The display server's fonts: the pinned files found through fontconfig, real metrics,
+// and a glyph cache that many threads read at once.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interface/Font.h"
+#include "server/DisplayServer.h"
+#include "server/GlyphCache.h"
+
+TEST(ServerFonts, ThePinnedDejaVuFilesAreFound)
+{
+    GlyphCache& cache = GlyphCache::Default();
+    struct {
+        const BFont* font;
+        const char* file;
+    } const cases[] = {{be_plain_font, "/DejaVuSans.ttf"},
+                       {be_bold_font, "/DejaVuSans-Bold.ttf"},
+                       {be_fixed_font, "/DejaVuSansMono.ttf"}};
+    for (const auto& c : cases) {
+        std::string path = cache.FontPath(c.font->FileIndex());
+        ASSERT_GE(path.size(), strlen(c.file));
+        EXPECT_EQ(path.substr(path.size() - strlen(c.file)), c.file);
+    }
+    EXPECT_EQ(be_plain_font->Size(), 12);
+}
+
+TEST(ServerFonts, MetricsComeFromTheFontAndGrowWithTheSize)
+{
+    BFont small(be_plain_font);
+    BFont large(be_plain_font);
+    large.SetSize(24);
+    font_height smallHeight, largeHeight;
+    small.GetHeight(&smallHeight);
+    large.GetHeight(&largeHeight);
+    EXPECT_GT(smallHeight.ascent, smallHeight.descent);
+    EXPECT_GT(smallHeight.descent, 0);
+    EXPECT_GT(largeHeight.ascent, 1.7f * smallHeight.ascent);
+
+    EXPECT_LT(small.StringWidth("iiii"), small.StringWidth("WWWW"));
+    EXPECT_GT(be_bold_font->StringWidth("Encode!"), be_plain_font->StringWidth("Encode!"));
+    EXPECT_EQ(be_fixed_font->StringWidth("iiii"), be_fixed_font->StringWidth("WWWW"));
+    EXPECT_FLOAT_EQ(small.StringWidth("Exit"), small.StringWidth("Ex") + small.StringWidth("it"));
+    EXPECT_EQ(small.StringWidth(""), 0);
+    EXPECT_EQ(small.StringWidth(nullptr), 0);
+    // A broken byte measures as the replacement character, never past the buffer.
+    EXPECT_GT(small.StringWidth("a\xc3"), small.StringWidth("a"));
+    EXPECT_EQ(small.StringWidth("abc", 1), small.StringWidth("a"));
+}
+
+TEST(ServerFonts, ManyThreadsMeasureTheSameTextAlike)
+{
+    const std::string text = "Tarvik \xc3\xa9t\xc3\xa9 \xe2\x82\xac 0123456789";
+    float expected = be_plain_font->StringWidth(text.c_str());
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; t++) {
+        threads.emplace_back([&, t] {
+            BFont font(be_plain_font);
+            font.SetSize(float(10 + t)); // new glyphs for most threads
+            for (int i = 0; i < 50; i++) {
+                font.StringWidth(text.c_str());
+                if (be_plain_font->StringWidth(text.c_str()) != expected)
+                    mismatches[size_t(t)]++;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int count : mismatches)
+        EXPECT_EQ(count, 0);
+}
+
+TEST(ServerFonts, CallsRunOnTheServerThreadAndEventsDrain)
+{
+    DisplayServer& server = DisplayServer::Default();
+    bool onServer = false;
+    server.Call([&] { onServer = server.IsServerThread(); });
+    EXPECT_TRUE(onServer);
+    EXPECT_FALSE(server.IsServerThread());
+    server.WaitUntilEventsProcessed(); // returns: nothing was pending
+    EXPECT_TRUE(server.HasVideo());
+}
