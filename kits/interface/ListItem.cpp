@@ -1,0 +1,32 @@
+#include "interface/ListItem.h"
+
+#include <cmath>
+
+#include "interface/Font.h"
+#include "interface/View.h"
+
+namespace
+{
+
+// One pixel above and below the text keeps descenders off the next row's highlight.
+constexpr float kRowPadding = 2;
+
+} // namespace
+
+BListItem::BListItem(uint32 outlineLevel, bool expanded)
+    : fOutlineLevel(outlineLevel), fExpanded(expanded)
+{
+}
+
+BListItem::~BListItem() = default;
+
+void BListItem::Update(BView* owner, const BFont* font)
+{
+    if (owner != nullptr)
+        fWidth = owner->Bounds().Width();
+    if (font == nullptr)
+        return;
+    font_height metrics;
+    font->GetHeight(&metrics);
+    fHeight = std::ceil(metrics.ascent + metrics.descent + metrics.leading) + kRowPadding;
+}
