@@ -1,0 +1,489 @@
+// Sections: construction and layout; settings; the folder and its rows; showing and
+// hiding; input; choosing and sending.
+#include "tracker/PanelWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "app/Message.h"
+#include "interface/Button.h"
+#include "interface/ListView.h"
+#include "interface/ScrollBar.h"
+#include "interface/ScrollView.h"
+#include "interface/StringItem.h"
+#include "interface/TextControl.h"
+#include "interface/TextView.h"
+#include "storage/Entry.h"
+#include "storage/Path.h"
+#include "storage/StorageDefs.h"
+
+namespace
+{
+
+enum : uint32 {
+    kParentPressed = FourCC("fpPA"),
+    kCancelPressed = FourCC("fpCA"),
+    kDefaultPressed = FourCC("fpDF"),
+    kSelectionChanged = FourCC("fpSL"),
+    kRowsInvoked = FourCC("fpIN"),
+    kNameChanged = FourCC("fpNM"),
+};
+
+constexpr float kMargin = 10;
+constexpr float kGap = 10;
+constexpr BRect kFrame(120, 100, 639, 459); // 520 by 360
+
+const char* DefaultTitle(file_panel_mode mode)
+{
+    return mode == B_SAVE_PANEL ? "Save" : "Open";
+}
+
+std::string RowText(const FolderEntry& entry)
+{
+    return entry.IsFolder() ? entry.ref.name + "/" : entry.ref.name;
+}
+
+// A typed path made absolute: "~" is the home folder, a relative path is taken
+// against the folder shown.
+std::string Expand(const std::string& typed, const std::string& folder)
+{
+    if (typed == "~" || typed.rfind("~/", 0) == 0) {
+        const char* home = getenv("HOME");
+        if (home != nullptr && home[0] == '/')
+            return std::string(home) + typed.substr(1);
+    }
+    if (!typed.empty() && typed[0] == '/')
+        return typed;
+    return folder + "/" + typed;
+}
+
+} // namespace
+
+// --- Construction and layout ------------------------------------------------------------
+
+PanelWindow::PanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool allowMultipleSelection,
+                         bool modal)
+    : BWindow(kFrame, DefaultTitle(mode), B_TITLED_WINDOW_LOOK,
+              modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
+      fMode(mode), fFlavors(nodeFlavors == 0 ? uint32(B_FILE_NODE) : nodeFlavors)
+{
+    BuildViews();
+    fList->SetListType(allowMultipleSelection && mode == B_OPEN_PANEL ? B_MULTIPLE_SELECTION_LIST
+                                                                      : B_SINGLE_SELECTION_LIST);
+}
+
+PanelWindow::~PanelWindow()
+{
+    // The rows go before the list does; the list must not speak of them afterwards.
+    fList->SetSelectionMessage(nullptr);
+    fList->MakeEmpty();
+    fItems.clear();
+}
+
+void PanelWindow::BuildViews()
+{
+    const BRect bounds = Bounds();
+
+    fParentButton = new BButton(BRect(0, 0, 1, 1), "ParentButton", "Parent",
+                                new BMessage(kParentPressed), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+    fParentButton->ResizeToPreferred();
+    fParentButton->MoveTo(bounds.right - kMargin - fParentButton->Frame().Width(), kMargin);
+    AddChild(fParentButton);
+    const BRect parent = fParentButton->Frame();
+
+    fPathField =
+        new BTextControl(BRect(kMargin, kMargin, parent.left - kGap, kMargin + 1), "PanelPath",
+                         "Folder:", "", nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    fPathField->ResizeToPreferred();
+    fPathField->SetDivider(fPathField->StringWidth("Folder:") + 8);
+    fPathField->MoveTo(
+        kMargin, parent.top + std::max(0.0f, (parent.Height() - fPathField->Frame().Height()) / 2));
+    AddChild(fPathField);
+
+    fDefaultButton =
+        new BButton(BRect(0, 0, 1, 1), "DefaultButton", fMode == B_SAVE_PANEL ? "Save" : "Open",
+                    new BMessage(kDefaultPressed), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+    fCancelButton = new BButton(BRect(0, 0, 1, 1), "CancelButton", "Cancel",
+                                new BMessage(kCancelPressed), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+    AddChild(fCancelButton);
+    AddChild(fDefaultButton);
+    fDefaultButton->MakeDefault(true);
+    if (fMode == B_SAVE_PANEL) {
+        fNameField = new BTextControl(BRect(kMargin, 0, kMargin + 100, 1), "SaveName", "Name:", "",
+                                      nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+        fNameField->ResizeToPreferred();
+        fNameField->SetDivider(fNameField->StringWidth("Name:") + 8);
+        fNameField->SetModificationMessage(new BMessage(kNameChanged));
+        AddChild(fNameField);
+    }
+    LayoutBottomRow();
+
+    // The list fills what is left, inside the scroll view's border and bar.
+    const float top = std::max(parent.bottom, fPathField->Frame().bottom) + kGap;
+    const float bottom = fDefaultButton->Frame().top - kGap;
+    const BRect listFrame(kMargin + 2, top + 2, bounds.right - kMargin - 2 - B_V_SCROLL_BAR_WIDTH,
+                          bottom - 2);
+    fList = new BListView(listFrame, "PanelList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
+    fList->SetSelectionMessage(new BMessage(kSelectionChanged));
+    fList->SetInvocationMessage(new BMessage(kRowsInvoked));
+    fScroll =
+        new BScrollView("PanelScroll", fList, B_FOLLOW_ALL_SIDES, 0, false, true, B_FANCY_BORDER);
+    AddChild(fScroll);
+    UpdateDefaultButton();
+}
+
+// The buttons keep their right edges at the window's; the name field takes what is
+// left of their row. Run again whenever a label changes.
+void PanelWindow::LayoutBottomRow()
+{
+    const BRect bounds = Bounds();
+    fDefaultButton->ResizeToPreferred();
+    BRect frame = fDefaultButton->Frame();
+    fDefaultButton->MoveTo(bounds.right - kMargin - frame.Width(),
+                           bounds.bottom - kMargin - frame.Height());
+    const BRect defaultFrame = fDefaultButton->Frame();
+
+    fCancelButton->ResizeToPreferred();
+    frame = fCancelButton->Frame();
+    fCancelButton->MoveTo(defaultFrame.left - kGap - frame.Width(),
+                          defaultFrame.bottom - frame.Height());
+
+    if (fNameField != nullptr) {
+        const BRect cancel = fCancelButton->Frame();
+        const float height = fNameField->Frame().Height();
+        fNameField->MoveTo(kMargin, cancel.top + std::max(0.0f, (cancel.Height() - height) / 2));
+        fNameField->ResizeTo(std::max(40.0f, cancel.left - 2 * kGap - kMargin), height);
+    }
+}
+
+// --- Settings ---------------------------------------------------------------------------
+
+void PanelWindow::SetMessage(const BMessage* message)
+{
+    fMessage = message != nullptr ? std::make_unique<BMessage>(*message) : nullptr;
+}
+
+void PanelWindow::SetRefFilter(BRefFilter* filter)
+{
+    fModel.SetFilter(filter);
+    Refresh();
+}
+
+void PanelWindow::SetButtonLabel(file_panel_button button, const char* label)
+{
+    if (label == nullptr)
+        return;
+    BButton* target = button == B_CANCEL_BUTTON ? fCancelButton : fDefaultButton;
+    target->SetLabel(label);
+    LayoutBottomRow();
+}
+
+void PanelWindow::SetSaveText(const char* text)
+{
+    if (fNameField == nullptr)
+        return;
+    fNameField->SetText(text != nullptr ? text : "");
+    UpdateDefaultButton();
+}
+
+// --- The folder and its rows ------------------------------------------------------------
+
+status_t PanelWindow::SetFolder(const char* path)
+{
+    if (path == nullptr)
+        return B_BAD_VALUE;
+    status_t status = fModel.SetTo(path);
+    if (status != B_OK)
+        return status;
+    FillList({});
+    return B_OK;
+}
+
+status_t PanelWindow::GetFolder(entry_ref* ref) const
+{
+    return fModel.GetRef(ref);
+}
+
+void PanelWindow::Refresh()
+{
+    if (fModel.Path().empty())
+        return;
+    const std::string before = fModel.Path();
+    std::vector<std::string> selected = SelectedNames();
+    if (fModel.Reload() != B_OK)
+        return;
+    FillList(fModel.Path() == before ? selected : std::vector<std::string>());
+}
+
+void PanelWindow::FillList(const std::vector<std::string>& selectNames)
+{
+    fList->MakeEmpty();
+    fItems.clear();
+    std::vector<BListItem*> rows;
+    rows.reserve(size_t(fModel.CountEntries()));
+    for (int32 i = 0; i < fModel.CountEntries(); i++) {
+        fItems.push_back(std::make_unique<BStringItem>(RowText(*fModel.EntryAt(i)).c_str()));
+        rows.push_back(fItems.back().get());
+    }
+    fList->AddList(rows);
+    fList->ScrollTo(BPoint(0, 0));
+    for (const std::string& name : selectNames) {
+        int32 index = fModel.IndexOf(name.c_str());
+        if (index >= 0)
+            fList->Select(index, true);
+    }
+    if (fList->CurrentSelection(0) >= 0)
+        fList->ScrollToSelection();
+    fPathField->SetText(fModel.Path().c_str());
+    UpdateDefaultButton();
+}
+
+std::vector<std::string> PanelWindow::SelectedNames() const
+{
+    std::vector<std::string> names;
+    for (int32 i = 0; const FolderEntry* entry = SelectedEntry(i); i++)
+        names.push_back(entry->ref.name);
+    return names;
+}
+
+const FolderEntry* PanelWindow::SelectedEntry(int32 i) const
+{
+    const int32 index = fList->CurrentSelection(i);
+    return index >= 0 ? fModel.EntryAt(index) : nullptr;
+}
+
+bool PanelWindow::SelectionIsOneFolder() const
+{
+    const FolderEntry* first = SelectedEntry(0);
+    return first != nullptr && first->IsFolder() && SelectedEntry(1) == nullptr;
+}
+
+bool PanelWindow::SelectionHasChoice() const
+{
+    for (int32 i = 0; const FolderEntry* entry = SelectedEntry(i); i++) {
+        if (CanChoose(*entry, fFlavors))
+            return true;
+    }
+    return false;
+}
+
+void PanelWindow::SelectionChanged()
+{
+    // In save mode a file picked in the list lends its name to the field.
+    if (fNameField != nullptr) {
+        const FolderEntry* entry = SelectedEntry(0);
+        if (entry != nullptr && !entry->IsFolder())
+            fNameField->SetText(entry->ref.name.c_str());
+    }
+    UpdateDefaultButton();
+}
+
+void PanelWindow::UpdateDefaultButton()
+{
+    bool enabled;
+    if (fMode == B_SAVE_PANEL)
+        enabled = fNameField != nullptr && fNameField->Text()[0] != '\0';
+    else
+        enabled = SelectionHasChoice() || SelectionIsOneFolder();
+    if (fDefaultButton->IsEnabled() != enabled)
+        fDefaultButton->SetEnabled(enabled);
+}
+
+// --- Showing and hiding -----------------------------------------------------------------
+
+void PanelWindow::Present()
+{
+    if (IsHidden()) {
+        Refresh();
+        Show();
+    }
+    Activate(true);
+    if (fNameField != nullptr) {
+        fNameField->MakeFocus(true);
+        fNameField->TextView()->SelectAll();
+    } else {
+        fList->MakeFocus(true);
+    }
+}
+
+void PanelWindow::Dismiss()
+{
+    if (!IsHidden())
+        Hide();
+}
+
+// --- Input ------------------------------------------------------------------------------
+
+void PanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    switch (message->what) {
+    case B_KEY_DOWN: {
+        const char* bytes = message->GetString("bytes", "");
+        if (bytes[0] == B_ESCAPE && bytes[1] == '\0') {
+            Cancel();
+            return;
+        }
+        // Enter in the path field goes to the path instead of pressing the default button.
+        if (bytes[0] == B_ENTER && bytes[1] == '\0' && CurrentFocus() == fPathField->TextView()) {
+            GoToTypedPath();
+            return;
+        }
+        break;
+    }
+    case B_QUIT_REQUESTED:
+        // The close box cancels; the panel keeps its window until it is deleted.
+        Cancel();
+        return;
+    default:
+        break;
+    }
+    BWindow::DispatchMessage(message, handler);
+}
+
+void PanelWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case kParentPressed:
+        GoToParent();
+        break;
+    case kCancelPressed:
+        Cancel();
+        break;
+    case kDefaultPressed:
+        DefaultPressed();
+        break;
+    case kSelectionChanged:
+        SelectionChanged();
+        break;
+    case kRowsInvoked:
+        Invoked();
+        break;
+    case kNameChanged:
+        UpdateDefaultButton();
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+void PanelWindow::Invoked()
+{
+    if (SelectionIsOneFolder()) {
+        EnterFolder(*SelectedEntry(0));
+        return;
+    }
+    DefaultPressed();
+}
+
+void PanelWindow::DefaultPressed()
+{
+    if (fMode == B_SAVE_PANEL) {
+        Save();
+        return;
+    }
+    if (SelectionHasChoice())
+        ChooseSelection();
+    else if (SelectionIsOneFolder())
+        EnterFolder(*SelectedEntry(0));
+}
+
+void PanelWindow::Cancel()
+{
+    Dismiss();
+}
+
+void PanelWindow::GoToParent()
+{
+    BPath path(fModel.Path().c_str());
+    BPath parent;
+    if (path.InitCheck() != B_OK || path.GetParent(&parent) != B_OK)
+        return;
+    const std::string left = path.Leaf();
+    if (fModel.SetTo(parent.Path()) == B_OK)
+        FillList({left});
+}
+
+void PanelWindow::EnterFolder(const FolderEntry& entry)
+{
+    BPath path(&entry.ref);
+    if (path.InitCheck() == B_OK && fModel.SetTo(path.Path()) == B_OK)
+        FillList({});
+}
+
+// A folder goes there; another entry goes to its folder with it selected; anything
+// else puts the shown folder's path back.
+void PanelWindow::GoToTypedPath()
+{
+    const std::string typed = Expand(fPathField->Text(), fModel.Path());
+    BEntry entry(typed.c_str());
+    BEntry resolved(typed.c_str(), true);
+    if (resolved.InitCheck() == B_OK && resolved.IsDirectory()) {
+        BPath path(&resolved);
+        if (path.InitCheck() == B_OK && fModel.SetTo(path.Path()) == B_OK) {
+            FillList({});
+            return;
+        }
+    } else if (entry.InitCheck() == B_OK && entry.Exists()) {
+        BEntry parent;
+        BPath folder;
+        char name[B_FILE_NAME_LENGTH];
+        if (entry.GetParent(&parent) == B_OK && folder.SetTo(&parent) == B_OK &&
+            entry.GetName(name) == B_OK && fModel.SetTo(folder.Path()) == B_OK) {
+            FillList({name});
+            return;
+        }
+    }
+    fPathField->SetText(fModel.Path().c_str());
+}
+
+// --- Choosing and sending ---------------------------------------------------------------
+
+void PanelWindow::ChooseSelection()
+{
+    BMessage message = fMessage != nullptr ? *fMessage : BMessage(B_REFS_RECEIVED);
+    for (int32 i = 0; const FolderEntry* entry = SelectedEntry(i); i++) {
+        if (CanChoose(*entry, fFlavors))
+            message.AddRef("refs", &entry->ref);
+    }
+    Deliver(&message);
+}
+
+// The typed name may carry a folder part ("sub/name", "/tmp/name"): the folder must
+// exist, and the leaf must be a real file name; otherwise nothing is sent.
+void PanelWindow::Save()
+{
+    const std::string typed = fNameField->Text();
+    if (typed.empty())
+        return;
+    std::string folder = fModel.Path();
+    std::string name = typed;
+    const size_t slash = typed.rfind('/');
+    if (slash != std::string::npos) {
+        name = typed.substr(slash + 1);
+        folder = Expand(slash == 0 ? "/" : typed.substr(0, slash), fModel.Path());
+    }
+    if (name.empty() || name == "." || name == ".." || name.size() >= B_FILE_NAME_LENGTH)
+        return;
+    BEntry directory(folder.c_str(), true);
+    entry_ref ref;
+    if (directory.InitCheck() != B_OK || !directory.IsDirectory() || directory.GetRef(&ref) != B_OK)
+        return;
+
+    BMessage message = fMessage != nullptr ? *fMessage : BMessage(B_SAVE_REQUESTED);
+    message.AddRef("directory", &ref);
+    message.AddString("name", name.c_str());
+    Deliver(&message);
+}
+
+void PanelWindow::Deliver(BMessage* message)
+{
+    // A target that was given and has gone gets nothing: be_app is only the default.
+    BMessenger target = fTarget != BMessenger() ? fTarget : be_app_messenger;
+    target.SendMessage(message);
+    if (fHideWhenDone)
+        Dismiss();
+}

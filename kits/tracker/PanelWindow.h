@@ -1,0 +1,110 @@
+// The window of a BFilePanel: the folder's path at the top (a path typed there and Enter
+// go to it), a "Parent" button beside it, the folder's entries in a list (folders marked
+// with a trailing "/"), in save mode a name field, and the cancel and default buttons
+// at the bottom right. It is made hidden and runs its loop from then on. Everything
+// here is called with the window locked; BFilePanel does the locking.
+//
+// What the user does, and what follows:
+//   click, Shift-click, Ctrl-click    selects rows (one only without multiple selection)
+//   double click on a folder           enters it, whatever may be chosen
+//   double click on another row        chooses, as the default button does
+//   the default button, open mode      sends the selected rows that may be chosen, in
+//                                      list order; with none of them but a lone folder
+//                                      selected, enters that folder
+//   the default button, save mode      sends the folder and the typed name
+//   Parent                             goes up one folder, the one left selected
+//   Cancel, Escape, the close box      hides the window, sending nothing
+// After a choice the window hides when HidesWhenDone(). The default button is disabled
+// while pressing it would do nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Messenger.h"
+#include "interface/Window.h"
+#include "tracker/FilePanelDefs.h"
+#include "tracker/FolderModel.h"
+
+class BButton;
+class BListView;
+class BRefFilter;
+class BScrollView;
+class BStringItem;
+class BTextControl;
+
+class PanelWindow : public BWindow
+{
+public:
+    PanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool allowMultipleSelection, bool modal);
+    ~PanelWindow() override;
+
+    file_panel_mode Mode() const { return fMode; }
+
+    // An empty messenger (BMessenger()) sends to be_app.
+    void SetTarget(BMessenger target) { fTarget = target; }
+    BMessenger Target() const { return fTarget; }
+    // Copied; null brings back the default (B_REFS_RECEIVED or B_SAVE_REQUESTED).
+    void SetMessage(const BMessage* message);
+    void SetHideWhenDone(bool hide) { fHideWhenDone = hide; }
+    bool HidesWhenDone() const { return fHideWhenDone; }
+    // Not owned; the folder is read again with it.
+    void SetRefFilter(BRefFilter* filter);
+    BRefFilter* RefFilter() const { return fModel.Filter(); }
+    void SetButtonLabel(file_panel_button button, const char* label);
+    // The name field's text; ignored in open mode.
+    void SetSaveText(const char* text);
+
+    // Shows the folder (a link to one is followed); an error leaves the current one.
+    status_t SetFolder(const char* path);
+    status_t GetFolder(entry_ref* ref) const;
+    // Reads the folder again, keeping the selected names selected.
+    void Refresh();
+
+    // Reads the folder again when hidden, then shows the window in front with the
+    // keyboard in the list (open mode) or the name field (save mode).
+    void Present();
+    // Hides the window unless it is hidden already.
+    void Dismiss();
+
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+    void MessageReceived(BMessage* message) override;
+
+private:
+    void BuildViews();
+    void LayoutBottomRow();
+    void FillList(const std::vector<std::string>& selectNames);
+    std::vector<std::string> SelectedNames() const;
+    const FolderEntry* SelectedEntry(int32 i) const;
+    bool SelectionIsOneFolder() const;
+    bool SelectionHasChoice() const;
+    void SelectionChanged();
+    void UpdateDefaultButton();
+
+    void Invoked();
+    void DefaultPressed();
+    void Cancel();
+    void GoToParent();
+    void GoToTypedPath();
+    void EnterFolder(const FolderEntry& entry);
+    void ChooseSelection();
+    void Save();
+    void Deliver(BMessage* message);
+
+    file_panel_mode fMode;
+    uint32 fFlavors;
+    BMessenger fTarget;
+    std::unique_ptr<BMessage> fMessage;
+    bool fHideWhenDone = true;
+    FolderModel fModel;
+
+    BTextControl* fPathField = nullptr;
+    BButton* fParentButton = nullptr;
+    BListView* fList = nullptr;
+    BScrollView* fScroll = nullptr;
+    BTextControl* fNameField = nullptr; // save mode only
+    BButton* fCancelButton = nullptr;
+    BButton* fDefaultButton = nullptr;
+    std::vector<std::unique_ptr<BStringItem>> fItems; // the list's rows, row i for entry i
+};
