@@ -1,0 +1,309 @@
+// BAlert: its name, text and buttons, the widths and the default button, an icon for
+// each type, and Go() waiting in a plain thread or in a window's thread that keeps
+// drawing meanwhile.
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "harness/AppFixture.h"
+#include "harness/Harness.h"
+#include "interface/Alert.h"
+#include "interface/Button.h"
+#include "interface/Invoker.h"
+#include "interface/TextView.h"
+#include "interface/Window.h"
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr uint32 kAsk = 'ASK!';
+constexpr uint32 kRedraw = 'RDRW';
+constexpr uint32 kAnswered = 'ANSW';
+
+// Runs Go() in a thread of its own, as the application's thread would.
+std::future<int32> GoInThread(BAlert* alert)
+{
+    return std::async(std::launch::async, [alert] { return alert->Go(); });
+}
+
+int32 ResultWithin(std::future<int32>& result, std::chrono::seconds deadline = 10s)
+{
+    if (result.wait_for(deadline) != std::future_status::ready)
+        return -100;
+    return result.get();
+}
+
+class CountingView : public BView
+{
+public:
+    explicit CountingView(BRect frame) : BView(frame, "Canvas", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+    void Draw(BRect) override { draws++; }
+    std::atomic<int> draws = 0;
+};
+
+// Asks a question from its own thread when told to, and redraws its canvas on request.
+class AskingWindow : public BWindow
+{
+public:
+    AskingWindow() : BWindow(BRect(100, 100, 399, 299), "Asking", B_TITLED_WINDOW, B_NOT_RESIZABLE)
+    {
+        canvas = new CountingView(Bounds());
+        AddChild(canvas);
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        switch (message->what) {
+        case kAsk: {
+            BAlert* alert = new BAlert("Question", "Which one?", "Left", "Middle", "Right");
+            result = alert->Go();
+            break;
+        }
+        case kRedraw:
+            canvas->Invalidate();
+            break;
+        default:
+            BWindow::MessageReceived(message);
+            break;
+        }
+    }
+    CountingView* canvas = nullptr;
+    std::atomic<int32> result = -2;
+};
+
+class RecordingLooper : public BLooper
+{
+public:
+    RecordingLooper() : BLooper("Answers") {}
+    void MessageReceived(BMessage* message) override
+    {
+        std::lock_guard guard(mutex);
+        messages.push_back(*message);
+    }
+    size_t Count()
+    {
+        std::lock_guard guard(mutex);
+        return messages.size();
+    }
+    std::mutex mutex;
+    std::vector<BMessage> messages;
+};
+
+using AlertTest = AppFixture;
+
+} // namespace
+
+TEST_F(AlertTest, GoFromAPlainThreadReturnsTheIndexOfTheButtonPressed)
+{
+    const char* labels[] = {"First", "Second", "Third"};
+    for (int32 expected = 0; expected < 3; expected++) {
+        BAlert* alert = new BAlert("Choice", "Pick one.", labels[0], labels[1], labels[2]);
+        std::future<int32> result = GoInThread(alert);
+        ASSERT_TRUE(harness::AnswerAlert("Choice", labels[expected]));
+        EXPECT_EQ(ResultWithin(result), expected) << labels[expected];
+        EXPECT_TRUE(harness::WaitFor([] { return harness::FindWindowByName("Choice") == nullptr; }))
+            << "the alert quits once answered";
+    }
+}
+
+TEST_F(AlertTest, EnterPressesTheLastButton)
+{
+    BAlert* alert = new BAlert("Confirm", "Really?", "Cancel", "Do it", nullptr, B_WIDTH_AS_USUAL,
+                               B_WARNING_ALERT);
+    std::future<int32> result = GoInThread(alert);
+    BWindow* shown = nullptr;
+    ASSERT_TRUE(harness::WaitFor([&] {
+        shown = harness::FindWindowByName("Confirm");
+        return shown != nullptr && !shown->IsHidden();
+    }));
+    harness::PressKey(shown, B_ENTER);
+    EXPECT_EQ(ResultWithin(result), 1);
+}
+
+TEST_F(AlertTest, GoInAWindowsThreadReturnsTheIndexWhileThatWindowKeepsDrawing)
+{
+    AskingWindow* window = new AskingWindow();
+    window->Show();
+    ASSERT_TRUE(Settle(window));
+
+    window->PostMessage(kAsk);
+    BWindow* alert = harness::WaitForWindowByName("Question");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
+
+    // The window's thread is inside Go, yet it handles messages and draws.
+    const int before = window->canvas->draws;
+    window->PostMessage(kRedraw);
+    EXPECT_TRUE(harness::WaitFor([&] { return window->canvas->draws > before; }, 5s));
+    EXPECT_EQ(window->result, -2) << "Go returned before an answer";
+
+    ASSERT_TRUE(harness::AnswerAlert("Question", "Middle"));
+    EXPECT_TRUE(harness::WaitFor([&] { return window->result == 1; }));
+}
+
+TEST_F(AlertTest, NameTextButtonsAndTheDefaultButton)
+{
+    BAlert* alert = new BAlert("SaveOpenError", "The list could not be saved.", "OK", nullptr,
+                               nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+    alert->Lock();
+    EXPECT_STREQ(alert->Name(), "SaveOpenError");
+    EXPECT_STREQ(alert->Title(), "SaveOpenError");
+    EXPECT_EQ(alert->Feel(), B_MODAL_APP_WINDOW_FEEL);
+    EXPECT_EQ(alert->Type(), B_STOP_ALERT);
+    ASSERT_NE(alert->TextView(), nullptr);
+    EXPECT_STREQ(alert->TextView()->Text(), "The list could not be saved.");
+    EXPECT_FALSE(alert->TextView()->IsEditable());
+    ASSERT_NE(alert->ButtonAt(0), nullptr);
+    EXPECT_STREQ(alert->ButtonAt(0)->Label(), "OK");
+    EXPECT_EQ(alert->FindView("OK"), alert->ButtonAt(0));
+    EXPECT_EQ(alert->ButtonAt(1), nullptr);
+    EXPECT_EQ(alert->DefaultButton(), alert->ButtonAt(0));
+    alert->Quit();
+}
+
+TEST_F(AlertTest, ButtonWidthsFollowTheWidthRuleAndLineUpOnTheRight)
+{
+    struct Case {
+        button_width rule;
+        const char* name;
+    };
+    const Case cases[] = {{B_WIDTH_AS_USUAL, "usual"},
+                          {B_WIDTH_FROM_WIDEST, "widest"},
+                          {B_WIDTH_FROM_LABEL, "label"}};
+    for (const Case& c : cases) {
+        BAlert* alert = new BAlert(c.name, "Text", "OK", "A much wider label", nullptr, c.rule);
+        alert->Lock();
+        BRect ok = alert->ButtonAt(0)->Frame();
+        BRect wide = alert->ButtonAt(1)->Frame();
+        const float windowRight = alert->Bounds().right;
+        EXPECT_LT(ok.right, wide.left) << c.name << ": buttons in order from the left";
+        EXPECT_EQ(ok.top, wide.top) << c.name;
+        EXPECT_GT(wide.right, windowRight - 20) << c.name << ": the last button on the right";
+        EXPECT_LE(wide.right, windowRight) << c.name;
+        EXPECT_GT(wide.Width(), 100) << c.name;
+        switch (c.rule) {
+        case B_WIDTH_AS_USUAL:
+            EXPECT_GE(ok.Width(), 74) << c.name;
+            EXPECT_LT(ok.Width(), wide.Width()) << c.name;
+            break;
+        case B_WIDTH_FROM_WIDEST:
+            EXPECT_EQ(ok.Width(), wide.Width()) << c.name;
+            break;
+        default:
+            EXPECT_LT(ok.Width(), 60) << c.name;
+            break;
+        }
+        alert->Quit();
+    }
+}
+
+TEST_F(AlertTest, LongTextWrapsToTheWindowAndTheWindowGrowsToHoldIt)
+{
+    const std::string text = "The encoder was not found at the location given in the "
+                             "program options. Set \"Oggenc location:\" in the \"Program "
+                             "options\" tab to the oggenc program and try again.";
+    BAlert* alert = new BAlert("EncodeFailed", text.c_str(), "OK");
+    alert->Lock();
+    BTextView* view = alert->TextView();
+    EXPECT_GT(view->CountLines(), 2);
+    EXPECT_EQ(std::string(view->Text()), text);
+    const BRect textFrame = view->Frame();
+    EXPECT_LE(textFrame.right, alert->Bounds().right);
+    EXPECT_GE(textFrame.Height() + 1, view->TextHeight(0, view->CountLines() - 1));
+    EXPECT_LT(textFrame.bottom, alert->ButtonAt(0)->Frame().top);
+    alert->Quit();
+}
+
+TEST_F(AlertTest, EachTypeHasItsIconAndGoWithAnInvokerSendsTheAnswer)
+{
+    struct Case {
+        alert_type type;
+        const char* name;
+        BPoint where; // in the icon
+        bool (*looksRight)(rgb_color);
+    };
+    const Case cases[] = {
+        {B_STOP_ALERT, "Stop", BPoint(28, 30),
+         [](rgb_color c) { return c.red > 150 && c.green < 90 && c.blue < 90; }},
+        {B_INFO_ALERT, "Info", BPoint(28, 30),
+         [](rgb_color c) { return c.blue > 150 && c.red < 100; }},
+        {B_WARNING_ALERT, "Warning", BPoint(28, 30),
+         [](rgb_color c) { return c.red > 200 && c.green > 150 && c.blue < 100; }},
+        {B_IDEA_ALERT, "Idea", BPoint(34, 16),
+         [](rgb_color c) { return c.red > 200 && c.green > 180 && c.blue < 120; }},
+    };
+    const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+    RecordingLooper* answers = new RecordingLooper();
+    answers->Run();
+    size_t expectedAnswers = 0;
+
+    for (const Case& c : cases) {
+        BAlert* alert =
+            new BAlert(c.name, "Text", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, c.type);
+        ASSERT_EQ(alert->Go(new BInvoker(new BMessage(kAnswered), answers)), B_OK);
+        ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
+        ASSERT_TRUE(Settle(alert));
+        auto shot = Snapshot(alert);
+        rgb_color icon = shot->ColorAt(int(c.where.x), int(c.where.y));
+        EXPECT_TRUE(c.looksRight(icon))
+            << c.name << ": " << int(icon.red) << "," << int(icon.green) << "," << int(icon.blue);
+        EXPECT_NE(shot->ColorAt(5, 60), panel) << c.name << ": the band behind the icon";
+
+        ASSERT_TRUE(harness::AnswerAlert(c.name, "OK"));
+        expectedAnswers++;
+        ASSERT_TRUE(harness::WaitFor([&] { return answers->Count() == expectedAnswers; }));
+        std::lock_guard guard(answers->mutex);
+        EXPECT_EQ(answers->messages.back().GetInt32("which", -1), 0) << c.name;
+    }
+
+    // The empty type has neither icon nor band.
+    BAlert* plain =
+        new BAlert("Plain", "Text", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_EMPTY_ALERT);
+    ASSERT_EQ(plain->Go(nullptr), B_OK);
+    ASSERT_TRUE(harness::WaitFor([&] { return !plain->IsHidden(); }));
+    ASSERT_TRUE(Settle(plain));
+    EXPECT_EQ(Snapshot(plain)->ColorAt(5, 30), panel);
+    ASSERT_TRUE(harness::AnswerAlert("Plain", "OK"));
+
+    answers->Lock();
+    answers->Quit();
+}
+
+TEST_F(AlertTest, WhileAnAlertIsShownTheOtherWindowsTakeNoClicks)
+{
+    struct Target : public BWindow {
+        Target() : BWindow(BRect(100, 100, 299, 199), "Behind", B_TITLED_WINDOW, B_NOT_RESIZABLE) {}
+        void MessageReceived(BMessage* message) override
+        {
+            if (message->what == 'PRSS')
+                presses++;
+            else
+                BWindow::MessageReceived(message);
+        }
+        std::atomic<int> presses = 0;
+    };
+    Target* window = new Target();
+    BButton* button = new BButton(BRect(10, 10, 84, 34), "Press", "Press", new BMessage('PRSS'));
+    window->AddChild(button);
+    window->Show();
+    ASSERT_TRUE(Settle(window));
+
+    BAlert* alert = new BAlert("Blocking", "Wait.", "OK");
+    std::future<int32> result = GoInThread(alert);
+    ASSERT_TRUE(harness::WaitFor([&] {
+        BWindow* shown = harness::FindWindowByName("Blocking");
+        return shown != nullptr && !shown->IsHidden();
+    }));
+    harness::Click(button);
+    ASSERT_TRUE(harness::AnswerAlert("Blocking", "OK"));
+    EXPECT_EQ(ResultWithin(result), 0);
+
+    harness::Click(button);
+    ASSERT_TRUE(harness::WaitFor([&] { return window->presses >= 1; }));
+    EXPECT_EQ(window->presses, 1) << "the click made while the alert was shown got through";
+}
