@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/Message.h"
+#include "interface/Bitmap.h"
 #include "storage/File.h"
 #include "support/TypeConstants.h"
 
@@ -162,4 +163,16 @@ status_t BAppFileInfo::GetIconData(icon_size which, std::vector<uint8>* pixels) 
         return B_BAD_DATA;
     pixels->assign(data, data + size);
     return B_OK;
+}
+
+status_t BAppFileInfo::GetIcon(BBitmap* icon, icon_size which) const
+{
+    if (icon == nullptr || icon->InitCheck() != B_OK || icon->Width() != int32(which) ||
+        icon->Height() != int32(which))
+        return B_BAD_VALUE;
+    std::vector<uint8> pixels;
+    status_t status = GetIconData(which, &pixels);
+    if (status != B_OK)
+        return status;
+    return icon->SetBits(pixels.data(), int32(pixels.size()), 0, B_CMAP8);
 }

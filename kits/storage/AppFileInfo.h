@@ -61,6 +61,9 @@ public:
     status_t GetVersionInfo(version_info* info, version_kind kind) const;
     // The icon's pixels in the kits' 8-bit colour map, `which` by `which` bytes.
     status_t GetIconData(icon_size which, std::vector<uint8>* pixels) const;
+    // The icon drawn into `icon`, which must be `which` pixels square (of any colour
+    // space the bitmap converts to): B_BAD_VALUE otherwise.
+    status_t GetIcon(BBitmap* icon, icon_size which) const;
 
 private:
     status_t Resource(type_code type, const char* name, const uint8** data, size_t* size) const;

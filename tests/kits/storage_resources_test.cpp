@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/Message.h"
+#include "interface/Bitmap.h"
+#include "interface/ColorMap.h"
 #include "kits/storage_app_resources.h"
 #include "kits/storage_temp_dir.h"
 #include "storage/AppFileInfo.h"
@@ -122,6 +124,28 @@ TEST(AppFileInfoTest, ReadsWhatTheExecutableSaysOfItself)
     ASSERT_EQ(info.GetIconData(B_MINI_ICON, &pixels), B_OK);
     EXPECT_EQ(pixels.size(), 256u);
     EXPECT_EQ(info.GetIconData(icon_size(24), &pixels), B_BAD_VALUE);
+
+    // Drawn into a bitmap: the mini icon's pixels, converted through the colour map.
+    BBitmap icon(BRect(0, 0, 15, 15), B_RGBA32);
+    ASSERT_EQ(info.GetIcon(&icon, B_MINI_ICON), B_OK);
+    const color_map* map = system_colors();
+    for (int32 y = 0; y < 16; y++) {
+        for (int32 x = 0; x < 16; x++) {
+            uint8 index = pixels[size_t(y * 16 + x)];
+            rgb_color color = icon.ColorAt(x, y);
+            if (index == B_TRANSPARENT_MAGIC_CMAP8) {
+                EXPECT_EQ(color.alpha, 0) << x << "," << y;
+            } else {
+                rgb_color expected = map->color_list[index];
+                EXPECT_EQ(color.red, expected.red) << x << "," << y;
+                EXPECT_EQ(color.green, expected.green) << x << "," << y;
+                EXPECT_EQ(color.blue, expected.blue) << x << "," << y;
+            }
+        }
+    }
+    BBitmap wrongSize(BRect(0, 0, 31, 31), B_CMAP8);
+    EXPECT_EQ(info.GetIcon(&wrongSize, B_MINI_ICON), B_BAD_VALUE);
+    EXPECT_EQ(info.GetIcon(nullptr, B_MINI_ICON), B_BAD_VALUE);
 }
 
 TEST(AppFileInfoTest, FileWithoutResourcesAnswersNothing)
