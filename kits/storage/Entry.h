@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "storage/EntryRef.h"
+#include "storage/StorageDefs.h"
 #include "support/SupportDefs.h"
 
 class BPath;

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "storage/Node.h"
+#include "storage/StorageDefs.h"
 
 class BFile : public BNode
 {

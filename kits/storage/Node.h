@@ -14,6 +14,7 @@
 
 #include "storage/EntryRef.h"
 #include "storage/FileDescriptor.h"
+#include "storage/StorageDefs.h"
 #include "support/SupportDefs.h"
 
 class BEntry;

@@ -2,6 +2,7 @@
 // attribute "user.mime_type" holding the bare type text.
 #pragma once
 
+#include "storage/StorageDefs.h"
 #include "support/SupportDefs.h"
 
 class BNode;

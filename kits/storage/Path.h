@@ -6,6 +6,7 @@
 #include <string>
 
 #include "storage/EntryRef.h"
+#include "storage/StorageDefs.h"
 #include "support/SupportDefs.h"
 
 class BEntry;
