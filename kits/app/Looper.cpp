@@ -14,6 +14,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<int32, BLooper*> byToken;
+    std::map<int32, std::shared_ptr<void>> gates; // token -> the looper's IdleGate
     std::map<thread_id, BLooper*> byThread;
     int32 nextToken = 1;
 };
@@ -32,15 +33,22 @@ BLooper::BLooper(const char* name) : BHandler(name)
     std::lock_guard guard(registry.mutex);
     fLooperToken = registry.nextToken++;
     registry.byToken[fLooperToken] = this;
+    registry.gates[fLooperToken] = fIdle;
     AddHandler(this);
 }
 
 BLooper::~BLooper()
 {
     {
+        std::lock_guard guard(fIdle->mutex);
+        fIdle->done = true;
+        fIdle->condition.notify_all();
+    }
+    {
         Registry& registry = TheRegistry();
         std::lock_guard guard(registry.mutex);
         registry.byToken.erase(fLooperToken);
+        registry.gates.erase(fLooperToken);
         if (fThread >= 0) {
             auto it = registry.byThread.find(fThread);
             if (it != registry.byThread.end() && it->second == this)
@@ -116,7 +124,6 @@ void BLooper::Loop()
             std::unique_lock lock(fQueueMutex);
             fQueueCondition.wait(lock, [this] { return !fQueue.empty(); });
             batch.swap(fQueue);
-            fTaken += batch.size();
         }
         size_t count = batch.size();
         Lock();
@@ -132,18 +139,22 @@ void BLooper::Loop()
         if (fQuitting)
             break;
     }
-    std::lock_guard guard(fQueueMutex);
-    fLoopDone = true;
-    fRunning = false;
-    fQueue.clear();
-    fIdleCondition.notify_all();
+    {
+        std::lock_guard guard(fQueueMutex);
+        fLoopDone = true;
+        fRunning = false;
+        fQueue.clear();
+    }
+    std::lock_guard guard(fIdle->mutex);
+    fIdle->done = true;
+    fIdle->condition.notify_all();
 }
 
 void BLooper::FinishBatch(size_t count)
 {
-    std::lock_guard guard(fQueueMutex);
-    fCompleted += count;
-    fIdleCondition.notify_all();
+    std::lock_guard guard(fIdle->mutex);
+    fIdle->completed += count;
+    fIdle->condition.notify_all();
 }
 
 void BLooper::RunNestedLoop(const std::atomic<bool>& done)
@@ -154,7 +165,6 @@ void BLooper::RunNestedLoop(const std::atomic<bool>& done)
             std::unique_lock lock(fQueueMutex);
             fQueueCondition.wait(lock, [&] { return !fQueue.empty() || done; });
             batch.swap(fQueue);
-            fTaken += batch.size();
         }
         size_t count = batch.size();
         for (Envelope& envelope : batch)
@@ -238,7 +248,10 @@ status_t BLooper::Enqueue(std::unique_ptr<BMessage> message, int32 handlerToken)
     if (fLoopDone)
         return B_BAD_HANDLER;
     fQueue.push_back(Envelope{std::move(message), handlerToken});
-    fPosted++;
+    {
+        std::lock_guard idleGuard(fIdle->mutex);
+        fIdle->posted++;
+    }
     fQueueCondition.notify_all();
     return B_OK;
 }
@@ -430,11 +443,30 @@ int32 BLooper::CountQueuedMessages() const
     return int32(fQueue.size());
 }
 
+bool BLooper::IdleGate::Wait(bigtime_t timeout)
+{
+    std::unique_lock lock(mutex);
+    uint64 target = posted;
+    return condition.wait_for(lock, std::chrono::microseconds(timeout),
+                              [&] { return completed >= target || done; }) &&
+           !done;
+}
+
 bool BLooper::WaitForIdle(bigtime_t timeout)
 {
-    std::unique_lock lock(fQueueMutex);
-    uint64 target = fPosted;
-    return fIdleCondition.wait_for(lock, std::chrono::microseconds(timeout),
-                                   [&] { return fCompleted >= target || fLoopDone; }) &&
-           !fLoopDone;
+    return fIdle->Wait(timeout);
+}
+
+bool BLooper::WaitForIdle(int32 looperToken, bigtime_t timeout)
+{
+    std::shared_ptr<IdleGate> gate;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard guard(registry.mutex);
+        auto it = registry.gates.find(looperToken);
+        if (it == registry.gates.end())
+            return false;
+        gate = std::static_pointer_cast<IdleGate>(it->second);
+    }
+    return gate->Wait(timeout);
 }

@@ -75,6 +75,9 @@ public:
     // Blocks until every message queued before this call has been handled. Must not be
     // called from the loop thread or with the lock held. False when the loop ended.
     bool WaitForIdle(bigtime_t timeout = 10'000'000);
+    // The same for a looper named by its token, safe even when that looper may be
+    // deleting itself meanwhile; false when it has gone.
+    static bool WaitForIdle(int32 looperToken, bigtime_t timeout);
 
     // The looper of the calling thread, or null.
     static BLooper* LooperForThread(thread_id thread);
@@ -104,6 +107,16 @@ public:
     void WakeUp();
 
 private:
+    // Counts of messages posted and handled, shared with waiters so that a looper may go
+    // while someone waits for it.
+    struct IdleGate {
+        std::mutex mutex;
+        std::condition_variable condition;
+        uint64 posted = 0;
+        uint64 completed = 0;
+        bool done = false;
+        bool Wait(bigtime_t timeout);
+    };
     struct Envelope {
         std::unique_ptr<BMessage> message;
         int32 handlerToken; // -1: preferred handler
@@ -120,10 +133,7 @@ private:
     mutable std::mutex fQueueMutex;
     std::condition_variable fQueueCondition;
     std::deque<Envelope> fQueue;
-    uint64 fPosted = 0;    // messages ever queued
-    uint64 fCompleted = 0; // messages handled, with the redraw that followed them
-    uint64 fTaken = 0;     // messages taken from the queue
-    std::condition_variable fIdleCondition;
+    std::shared_ptr<IdleGate> fIdle = std::make_shared<IdleGate>();
 
     mutable std::mutex fLockMutex;
     std::condition_variable fLockCondition;

@@ -43,8 +43,12 @@ std::vector<BWindow*> Windows()
 void SettleAll()
 {
     InputInjector::WaitUntilProcessed();
+    // By token: a window may quit and delete itself while we wait for it.
+    std::vector<int32> tokens;
     for (BWindow* window : Windows())
-        window->WaitForIdle(200'000);
+        tokens.push_back(window->LooperToken());
+    for (int32 token : tokens)
+        BLooper::WaitForIdle(token, 200'000);
     if (be_app != nullptr && be_app->IsRunning())
         be_app->WaitForIdle(200'000);
 }
