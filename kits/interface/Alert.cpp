@@ -187,7 +187,7 @@ BAlert::BAlert(const char* name, const char* text, const char* button0, const ch
 
 BAlert::~BAlert()
 {
-    fAnswer->Give(-1);
+    fAnswer->Give(fResult);
 }
 
 void BAlert::Layout(const char* const labels[], int32 count, button_width width)
@@ -326,12 +326,14 @@ void BAlert::MessageReceived(BMessage* message)
 
 void BAlert::Finish(int32 which)
 {
+    fResult = which;
+    // Quitting first takes the alert off the application's list before anyone hears
+    // the answer; the waiter in Go is released when the alert is deleted.
+    Quit();
     if (fInvoker != nullptr && fInvoker->Message() != nullptr) {
         BMessage copy(*fInvoker->Message());
         copy.RemoveName("which");
         copy.AddInt32("which", which);
         fInvoker->Invoke(&copy);
     }
-    fAnswer->Give(which);
-    Quit();
 }

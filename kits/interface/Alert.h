@@ -3,8 +3,8 @@
 //
 // The window's Name() and title are the alert's name. While it is shown the application's
 // other windows take no input. It is placed over the calling window, else over the
-// application's active window. Once a button is pressed the alert quits and deletes
-// itself.
+// application's active window. Once a button is pressed the alert quits (leaving the
+// application's list of windows at once) and deletes itself.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,8 @@ public:
     // Shows the alert and blocks the calling thread until a button is pressed; returns
     // its index (0 for the first), or -1 when the alert went away unanswered. Called in
     // a window's own thread, that window keeps handling its messages and drawing while
-    // it waits. The alert is gone when Go returns.
+    // it waits. When Go returns the alert has quit and is no longer one of the
+    // application's windows.
     int32 Go();
     // Shows the alert and returns at once. When a button is pressed, the invoker's
     // message is invoked with "which" (int32) added. Takes ownership of invoker, which
@@ -52,6 +53,7 @@ private:
     alert_type fType;
     BTextView* fTextView = nullptr;
     BButton* fButtons[3] = {nullptr, nullptr, nullptr};
+    int32 fResult = -1; // the button pressed, handed to Go's caller on deletion
     std::shared_ptr<Answer> fAnswer;
     std::unique_ptr<BInvoker> fInvoker;
 };

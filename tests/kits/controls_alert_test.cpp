@@ -2,6 +2,7 @@
 // each type, and Go() waiting in a plain thread or in a window's thread that keeps
 // drawing meanwhile.
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "interface/Invoker.h"
 #include "interface/TextView.h"
 #include "interface/Window.h"
+#include "server/InputInjector.h"
 
 namespace
 {
@@ -62,6 +64,7 @@ public:
         case kAsk: {
             BAlert* alert = new BAlert("Question", "Which one?", "Left", "Middle", "Right");
             result = alert->Go();
+            answered.set_value(result);
             break;
         }
         case kRedraw:
@@ -74,8 +77,11 @@ public:
     }
     CountingView* canvas = nullptr;
     std::atomic<int32> result = -2;
+    std::promise<int32> answered;
 };
 
+// Keeps the answers of alerts; the test waits on it without touching the alerts, which
+// delete themselves.
 class RecordingLooper : public BLooper
 {
 public:
@@ -84,13 +90,18 @@ public:
     {
         std::lock_guard guard(mutex);
         messages.push_back(*message);
+        arrived.notify_all();
     }
-    size_t Count()
+    // The which of the count-th answer, or -100 when it did not come in time.
+    int32 WhichOfAnswer(size_t count)
     {
-        std::lock_guard guard(mutex);
-        return messages.size();
+        std::unique_lock lock(mutex);
+        if (!arrived.wait_for(lock, 10s, [&] { return messages.size() >= count; }))
+            return -100;
+        return messages[count - 1].GetInt32("which", -1);
     }
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<BMessage> messages;
 };
 
@@ -106,8 +117,8 @@ TEST_F(AlertTest, GoFromAPlainThreadReturnsTheIndexOfTheButtonPressed)
         std::future<int32> result = GoInThread(alert);
         ASSERT_TRUE(harness::AnswerAlert("Choice", labels[expected]));
         EXPECT_EQ(ResultWithin(result), expected) << labels[expected];
-        EXPECT_TRUE(harness::WaitFor([] { return harness::FindWindowByName("Choice") == nullptr; }))
-            << "the alert quits once answered";
+        EXPECT_EQ(harness::FindWindowByName("Choice"), nullptr)
+            << "the alert quit before Go returned";
     }
 }
 
@@ -121,7 +132,10 @@ TEST_F(AlertTest, EnterPressesTheLastButton)
         shown = harness::FindWindowByName("Confirm");
         return shown != nullptr && !shown->IsHidden();
     }));
-    harness::PressKey(shown, B_ENTER);
+    // Held locked, the alert cannot answer and go before the key's release is injected.
+    shown->Lock();
+    EXPECT_EQ(InputInjector::KeyPress(shown, B_ENTER), B_OK);
+    shown->Unlock();
     EXPECT_EQ(ResultWithin(result), 1);
 }
 
@@ -142,8 +156,9 @@ TEST_F(AlertTest, GoInAWindowsThreadReturnsTheIndexWhileThatWindowKeepsDrawing)
     EXPECT_TRUE(harness::WaitFor([&] { return window->canvas->draws > before; }, 5s));
     EXPECT_EQ(window->result, -2) << "Go returned before an answer";
 
+    std::future<int32> result = window->answered.get_future();
     ASSERT_TRUE(harness::AnswerAlert("Question", "Middle"));
-    EXPECT_TRUE(harness::WaitFor([&] { return window->result == 1; }));
+    EXPECT_EQ(ResultWithin(result), 1);
 }
 
 TEST_F(AlertTest, NameTextButtonsAndTheDefaultButton)
@@ -240,7 +255,7 @@ TEST_F(AlertTest, EachTypeHasItsIconAndGoWithAnInvokerSendsTheAnswer)
     const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
     RecordingLooper* answers = new RecordingLooper();
     answers->Run();
-    size_t expectedAnswers = 0;
+    size_t count = 0;
 
     for (const Case& c : cases) {
         BAlert* alert =
@@ -255,20 +270,18 @@ TEST_F(AlertTest, EachTypeHasItsIconAndGoWithAnInvokerSendsTheAnswer)
         EXPECT_NE(shot->ColorAt(5, 60), panel) << c.name << ": the band behind the icon";
 
         ASSERT_TRUE(harness::AnswerAlert(c.name, "OK"));
-        expectedAnswers++;
-        ASSERT_TRUE(harness::WaitFor([&] { return answers->Count() == expectedAnswers; }));
-        std::lock_guard guard(answers->mutex);
-        EXPECT_EQ(answers->messages.back().GetInt32("which", -1), 0) << c.name;
+        EXPECT_EQ(answers->WhichOfAnswer(++count), 0) << c.name;
     }
 
     // The empty type has neither icon nor band.
     BAlert* plain =
         new BAlert("Plain", "Text", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_EMPTY_ALERT);
-    ASSERT_EQ(plain->Go(nullptr), B_OK);
+    ASSERT_EQ(plain->Go(new BInvoker(new BMessage(kAnswered), answers)), B_OK);
     ASSERT_TRUE(harness::WaitFor([&] { return !plain->IsHidden(); }));
     ASSERT_TRUE(Settle(plain));
     EXPECT_EQ(Snapshot(plain)->ColorAt(5, 30), panel);
     ASSERT_TRUE(harness::AnswerAlert("Plain", "OK"));
+    EXPECT_EQ(answers->WhichOfAnswer(++count), 0);
 
     answers->Lock();
     answers->Quit();
