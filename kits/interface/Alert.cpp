@@ -26,6 +26,7 @@ constexpr float kMargin = 10;
 constexpr float kTextTop = 8;
 constexpr float kButtonGap = 10;
 constexpr float kTextToButtons = 12;
+constexpr BPoint kFallbackOrigin(100, 100);
 
 BRect IconRect(float dx, float dy, float right, float bottom)
 {
@@ -267,8 +268,12 @@ void BAlert::PlaceOverCaller(BWindow* caller)
             }
         }
     }
-    if (over == nullptr)
+    if (over == nullptr) {
+        // Nothing to centre over, and the kits know no screen size: near the top left,
+        // where the application's first window would be.
+        MoveTo(kFallbackOrigin);
         return;
+    }
     BRect frame;
     if (over == caller) {
         frame = over->Frame();
