@@ -1,0 +1,717 @@
+// The open and save panels driven as a person would: rows clicked (alone, with Shift,
+// with Ctrl, twice), buttons pressed, names and paths typed, in a folder with files,
+// folders and links; what reaches the application or the target is checked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/AppDefs.h"
+#include "app/Application.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "harness/Harness.h"
+#include "interface/Button.h"
+#include "interface/ListView.h"
+#include "interface/StringItem.h"
+#include "interface/Window.h"
+#include "storage/Entry.h"
+#include "storage/FileDescriptor.h"
+#include "storage/Path.h"
+#include "tracker/FilePanel.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Keeps a copy of every message it is handed.
+class Recorder
+{
+public:
+    void Keep(const BMessage& message)
+    {
+        std::lock_guard guard(fMutex);
+        fMessages.push_back(message);
+    }
+    std::vector<BMessage> Messages() const
+    {
+        std::lock_guard guard(fMutex);
+        return fMessages;
+    }
+
+private:
+    mutable std::mutex fMutex;
+    std::vector<BMessage> fMessages;
+};
+
+class RecordingHandler : public BHandler
+{
+public:
+    explicit RecordingHandler(Recorder* recorder) : BHandler("Recorder"), fRecorder(recorder) {}
+    void MessageReceived(BMessage* message) override { fRecorder->Keep(*message); }
+
+private:
+    Recorder* fRecorder;
+};
+
+// The application keeps what panels without a target send it: file references and
+// messages of their own.
+class RecordingApp : public BApplication
+{
+public:
+    explicit RecordingApp(Recorder* recorder)
+        : BApplication("application/x-vnd.tarvik-filepanel-tests"), fRecorder(recorder)
+    {
+    }
+    void RefsReceived(BMessage* message) override { fRecorder->Keep(*message); }
+    void MessageReceived(BMessage* message) override
+    {
+        if ((message->what >> 24) != '_') // not one of the kits' own
+            fRecorder->Keep(*message);
+        else
+            BApplication::MessageReceived(message);
+    }
+
+private:
+    Recorder* fRecorder;
+};
+
+std::vector<std::string> RefNames(const BMessage& message, const char* field = "refs")
+{
+    std::vector<std::string> names;
+    entry_ref ref;
+    for (int32 i = 0; message.FindRef(field, i, &ref) == B_OK; i++)
+        names.push_back(ref.name);
+    return names;
+}
+
+void MakeFolderContent(const fs::path& dir)
+{
+    for (const char* name : {"b.wav", "A.wav", "c.txt", ".hidden"})
+        std::ofstream(dir / name) << "x";
+    fs::create_directory(dir / "Music");
+    fs::create_directory(dir / "alpha");
+    std::ofstream(dir / "Music" / "song.wav") << "x";
+    fs::create_symlink("b.wav", dir / "link.wav");
+}
+
+class FilePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tvk-panel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        fDir = fs::canonical(pattern);
+        MakeFolderContent(fDir);
+        ASSERT_EQ(BEntry(fDir.c_str()).GetRef(&fDirRef), B_OK);
+
+        BApplication::SetLaunchArguments({});
+        fApplication = std::make_unique<RecordingApp>(&fApp);
+        ASSERT_EQ(fApplication->InitCheck(), B_OK);
+        fLoop = std::thread([app = fApplication.get()] { app->Run(); });
+    }
+
+    void TearDown() override
+    {
+        if (fApplication) {
+            fApplication->PostMessage(B_QUIT_REQUESTED);
+            fLoop.join();
+            fApplication.reset();
+        }
+        std::error_code ignored;
+        fs::remove_all(fDir, ignored);
+    }
+
+    static bool Settle(BWindow* window) { return harness::Settle(window); }
+
+    std::unique_ptr<BFilePanel> OpenPanel(uint32 flavors = B_FILE_NODE, bool multiple = true,
+                                          BMessage* message = nullptr, bool hideWhenDone = true)
+    {
+        auto panel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, &fDirRef, flavors,
+                                                  multiple, message, nullptr, true, hideWhenDone);
+        ShowPanel(*panel);
+        return panel;
+    }
+
+    std::unique_ptr<BFilePanel> SavePanel(BMessage* message = nullptr)
+    {
+        auto panel = std::make_unique<BFilePanel>(B_SAVE_PANEL, nullptr, &fDirRef, B_FILE_NODE,
+                                                  false, message, nullptr, true, true);
+        ShowPanel(*panel);
+        return panel;
+    }
+
+    static void ShowPanel(BFilePanel& panel)
+    {
+        panel.Show();
+        ASSERT_TRUE(Settle(panel.Window()));
+    }
+
+    static BListView* List(BFilePanel& panel)
+    {
+        return dynamic_cast<BListView*>(harness::FindView(panel.Window(), "PanelList"));
+    }
+
+    static std::vector<std::string> Rows(BFilePanel& panel)
+    {
+        std::vector<std::string> rows;
+        BListView* list = List(panel);
+        if (list == nullptr || !panel.Window()->Lock())
+            return rows;
+        for (int32 i = 0; i < list->CountItems(); i++)
+            rows.push_back(static_cast<BStringItem*>(list->ItemAt(i))->Text());
+        panel.Window()->Unlock();
+        return rows;
+    }
+
+    // Clicks the row that reads `text`; clicks 2 is a double click (two clicks, the
+    // second counted as such).
+    static void ClickRow(BFilePanel& panel, const char* text, uint32 modifiers = 0,
+                         int32 clicks = 1)
+    {
+        BWindow* window = panel.Window();
+        BListView* list = List(panel);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> rows = Rows(panel);
+        auto found = std::find(rows.begin(), rows.end(), text);
+        ASSERT_NE(found, rows.end()) << "no row " << text;
+        ASSERT_TRUE(window->Lock());
+        BRect frame = list->ItemFrame(int32(found - rows.begin()));
+        BPoint where = window->ConvertFromScreen(list->ConvertToScreen(frame.Center()));
+        window->Unlock();
+        where = BPoint(float(int(where.x)), float(int(where.y)));
+        for (int32 click = 1; click <= clicks; click++)
+            harness::ClickAt(window, where, modifiers, click);
+        Settled(panel);
+    }
+
+    static void Press(BFilePanel& panel, const char* viewName)
+    {
+        BView* view = harness::FindView(panel.Window(), viewName);
+        ASSERT_NE(view, nullptr) << viewName;
+        harness::Click(view);
+        Settled(panel);
+    }
+
+    static void PressKey(BFilePanel& panel, int32 key, uint32 modifiers = 0)
+    {
+        harness::PressKey(panel.Window(), key, modifiers);
+        Settled(panel);
+    }
+
+    static void Type(BFilePanel& panel, const char* text)
+    {
+        harness::Type(panel.Window(), text);
+        Settled(panel);
+    }
+
+    // Input handled, and with it what the controls posted to the window while it was.
+    static void Settled(BFilePanel& panel)
+    {
+        Settle(panel.Window());
+        Settle(panel.Window());
+    }
+
+    // Everything the panel sent so far, once the panel and the application have
+    // handled what they were given.
+    std::vector<BMessage> Delivered(BFilePanel& panel)
+    {
+        Settle(panel.Window());
+        be_app->WaitForIdle();
+        return fApp.Messages();
+    }
+
+    static std::string Shown(BFilePanel& panel)
+    {
+        return harness::TextOf(harness::FindView(panel.Window(), "PanelPath"));
+    }
+
+    fs::path fDir;
+    entry_ref fDirRef;
+    Recorder fApp;
+    std::unique_ptr<RecordingApp> fApplication;
+    std::thread fLoop;
+};
+
+} // namespace
+
+TEST_F(FilePanelTest, ListsFoldersFirstMarkedThenFilesEachSortedByName)
+{
+    auto panel = OpenPanel();
+    EXPECT_EQ(Rows(*panel), (std::vector<std::string>{"alpha/", "Music/", "A.wav", "b.wav", "c.txt",
+                                                      "link.wav"}));
+    EXPECT_EQ(Shown(*panel), fDir.string());
+    EXPECT_TRUE(panel->IsShowing());
+    EXPECT_EQ(panel->Window()->Feel(), B_MODAL_APP_WINDOW_FEEL);
+    EXPECT_EQ(panel->Window()->Look(), B_TITLED_WINDOW_LOOK);
+    EXPECT_EQ(panel->PanelMode(), B_OPEN_PANEL);
+}
+
+TEST_F(FilePanelTest, ChosenRowsReachTheApplicationUnderRefsInListOrder)
+{
+    struct Click {
+        const char* row;
+        uint32 modifiers;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Click> clicks;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"one click", {{"b.wav", 0}}, {"b.wav"}},
+        {"a click then Shift", {{"A.wav", 0}, {"c.txt", B_SHIFT_KEY}}, {"A.wav", "b.wav", "c.txt"}},
+        {"Shift upwards", {{"c.txt", 0}, {"A.wav", B_SHIFT_KEY}}, {"A.wav", "b.wav", "c.txt"}},
+        {"Ctrl adds", {{"link.wav", 0}, {"A.wav", B_CONTROL_KEY}}, {"A.wav", "link.wav"}},
+        {"Ctrl takes away",
+         {{"A.wav", 0}, {"c.txt", B_SHIFT_KEY}, {"b.wav", B_CONTROL_KEY}},
+         {"A.wav", "c.txt"}},
+        {"folders in a range are left out",
+         {{"alpha/", 0}, {"b.wav", B_SHIFT_KEY}},
+         {"A.wav", "b.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto panel = OpenPanel();
+        for (const Click& click : c.clicks)
+            ClickRow(*panel, click.row, click.modifiers);
+        size_t before = fApp.Messages().size();
+        Press(*panel, "DefaultButton");
+        std::vector<BMessage> sent = Delivered(*panel);
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().what, B_REFS_RECEIVED);
+        EXPECT_EQ(RefNames(sent.back()), c.sent);
+        entry_ref ref;
+        ASSERT_EQ(sent.back().FindRef("refs", 0, &ref), B_OK);
+        EXPECT_EQ(BPath(&ref), BPath(fDir.c_str(), c.sent[0].c_str()));
+        EXPECT_FALSE(panel->IsShowing());
+    }
+}
+
+TEST_F(FilePanelTest, ADoubleClickOnAFileChoosesItWithThePanelsOwnMessage)
+{
+    BMessage open('OLPM'); // the panel takes a copy
+    auto panel = OpenPanel(B_FILE_NODE, false, &open);
+    ClickRow(*panel, "c.txt", 0, 2);
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].what, uint32('OLPM'));
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"c.txt"});
+}
+
+TEST_F(FilePanelTest, SingleSelectionSendsOneRow)
+{
+    auto panel = OpenPanel(B_FILE_NODE, false);
+    ClickRow(*panel, "A.wav");
+    ClickRow(*panel, "c.txt", B_SHIFT_KEY);
+    ClickRow(*panel, "b.wav", B_CONTROL_KEY);
+    Press(*panel, "DefaultButton");
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"b.wav"});
+}
+
+TEST_F(FilePanelTest, FoldersAreEnteredNotChosen)
+{
+    auto panel = OpenPanel();
+    // The default button with a folder selected goes into it.
+    ClickRow(*panel, "Music/");
+    EXPECT_TRUE(harness::IsEnabled(harness::FindView(panel->Window(), "DefaultButton")));
+    Press(*panel, "DefaultButton");
+    EXPECT_TRUE(Delivered(*panel).empty());
+    EXPECT_TRUE(panel->IsShowing());
+    EXPECT_EQ(Shown(*panel), (fDir / "Music").string());
+    EXPECT_EQ(Rows(*panel), std::vector<std::string>{"song.wav"});
+    entry_ref folder;
+    ASSERT_EQ(panel->GetPanelDirectory(&folder), B_OK);
+    EXPECT_EQ(folder.name, "Music");
+
+    // Parent goes back up with the folder left selected; a double click enters another.
+    Press(*panel, "ParentButton");
+    EXPECT_EQ(Shown(*panel), fDir.string());
+    BListView* list = List(*panel);
+    ASSERT_TRUE(panel->Window()->Lock());
+    EXPECT_EQ(list->CurrentSelection(0), 1); // "Music/"
+    panel->Window()->Unlock();
+    ClickRow(*panel, "alpha/", 0, 2);
+    EXPECT_EQ(Shown(*panel), (fDir / "alpha").string());
+    EXPECT_TRUE(Rows(*panel).empty());
+    EXPECT_FALSE(harness::IsEnabled(harness::FindView(panel->Window(), "DefaultButton")));
+    EXPECT_TRUE(Delivered(*panel).empty());
+
+    // With folders and files selected together, only the files go.
+    Press(*panel, "ParentButton");
+    ClickRow(*panel, "Music/");
+    ClickRow(*panel, "A.wav", B_SHIFT_KEY);
+    Press(*panel, "DefaultButton");
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"A.wav"});
+}
+
+TEST_F(FilePanelTest, DirectoryFlavourChoosesAFolderYetADoubleClickStillEntersIt)
+{
+    auto panel = OpenPanel(B_DIRECTORY_NODE, false);
+    ClickRow(*panel, "A.wav");
+    EXPECT_FALSE(harness::IsEnabled(harness::FindView(panel->Window(), "DefaultButton")));
+    ClickRow(*panel, "alpha/");
+    Press(*panel, "DefaultButton");
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"alpha"});
+
+    ShowPanel(*panel);
+    ClickRow(*panel, "Music/", 0, 2);
+    EXPECT_EQ(Shown(*panel), (fDir / "Music").string());
+    EXPECT_EQ(Delivered(*panel).size(), 1u);
+}
+
+TEST_F(FilePanelTest, AChosenSymlinkComesBackAsTheLinkItself)
+{
+    for (uint32 flavors : {uint32(B_FILE_NODE | B_SYMLINK_NODE), uint32(B_FILE_NODE)}) {
+        SCOPED_TRACE(flavors);
+        BMessage located('LOGP');
+        auto panel = OpenPanel(flavors, false, &located);
+        ClickRow(*panel, "link.wav");
+        size_t before = fApp.Messages().size();
+        Press(*panel, "DefaultButton");
+        std::vector<BMessage> sent = Delivered(*panel);
+        ASSERT_EQ(sent.size(), before + 1);
+        entry_ref ref;
+        ASSERT_EQ(sent.back().FindRef("refs", 0, &ref), B_OK);
+        EXPECT_EQ(ref.name, "link.wav");
+        BEntry entry(&ref);
+        EXPECT_TRUE(entry.IsSymLink());
+        EXPECT_EQ(BPath(&entry), BPath(fDir.c_str(), "link.wav"));
+    }
+}
+
+TEST_F(FilePanelTest, ASymlinkToAFolderIsChosenOnlyWithTheSymlinkFlavour)
+{
+    fs::create_symlink("Music", fDir / "to-music");
+    auto files = OpenPanel(B_FILE_NODE, false);
+    ClickRow(*files, "to-music/");
+    Press(*files, "DefaultButton"); // enters it
+    EXPECT_EQ(Shown(*files), (fDir / "Music").string());
+    EXPECT_TRUE(Delivered(*files).empty());
+
+    auto links = OpenPanel(B_SYMLINK_NODE, false);
+    ClickRow(*links, "to-music/");
+    Press(*links, "DefaultButton");
+    std::vector<BMessage> sent = Delivered(*links);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"to-music"});
+}
+
+TEST_F(FilePanelTest, SavePanelSendsTheFolderAndTheTypedName)
+{
+    BMessage saveMessage('SLPM');
+    auto panel = SavePanel(&saveMessage);
+    EXPECT_EQ(panel->PanelMode(), B_SAVE_PANEL);
+    BView* save = harness::FindView(panel->Window(), "DefaultButton");
+    EXPECT_EQ(harness::TextOf(save), "Save");
+    // Nothing typed: nothing to send.
+    EXPECT_FALSE(harness::IsEnabled(save));
+    Press(*panel, "DefaultButton");
+    EXPECT_TRUE(Delivered(*panel).empty());
+
+    Type(*panel, "my list.tvk");
+    EXPECT_EQ(harness::TextOf(harness::FindView(panel->Window(), "SaveName")), "my list.tvk");
+    PressKey(*panel, B_ENTER);
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].what, uint32('SLPM'));
+    entry_ref directory;
+    ASSERT_EQ(sent[0].FindRef("directory", &directory), B_OK);
+    EXPECT_EQ(directory, fDirRef);
+    EXPECT_EQ(std::string(sent[0].GetString("name", "")), "my list.tvk");
+    EXPECT_FALSE(panel->IsShowing());
+}
+
+TEST_F(FilePanelTest, SaveNamesTakeAFileFromTheListOrAFolderPart)
+{
+    struct Case {
+        const char* what;
+        std::string typed; // empty: click the row "c.txt" instead
+        std::string folder;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a clicked file lends its name", "", fDir.string(), "c.txt"},
+        {"a relative folder part", "Music/new.tvk", (fDir / "Music").string(), "new.tvk"},
+        {"an absolute path", (fDir / "alpha/x.tvk").string(), (fDir / "alpha").string(), "x.tvk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto panel = SavePanel();
+        if (c.typed.empty())
+            ClickRow(*panel, "c.txt");
+        else
+            panel->SetSaveText(c.typed.c_str());
+        size_t before = fApp.Messages().size();
+        Press(*panel, "DefaultButton");
+        std::vector<BMessage> sent = Delivered(*panel);
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().what, B_SAVE_REQUESTED);
+        entry_ref directory;
+        ASSERT_EQ(sent.back().FindRef("directory", &directory), B_OK);
+        EXPECT_EQ(BPath(&directory), BPath(c.folder.c_str()));
+        EXPECT_EQ(std::string(sent.back().GetString("name", "")), c.name);
+    }
+
+    // Names that cannot be saved under send nothing.
+    const std::string bads[] = {"missing/x.tvk", "..", "Music/", std::string(300, 'n')};
+    for (const std::string& bad : bads) {
+        SCOPED_TRACE(bad);
+        auto panel = SavePanel();
+        panel->SetSaveText(bad.c_str());
+        size_t before = fApp.Messages().size();
+        Press(*panel, "DefaultButton");
+        EXPECT_EQ(Delivered(*panel).size(), before);
+        EXPECT_TRUE(panel->IsShowing());
+    }
+}
+
+TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothingAndHide)
+{
+    const std::function<void(BFilePanel&)> ways[] = {
+        [](BFilePanel& panel) { Press(panel, "CancelButton"); },
+        [](BFilePanel& panel) { PressKey(panel, B_ESCAPE); },
+        [](BFilePanel& panel) {
+            harness::CloseBox(panel.Window());
+            Settled(panel);
+        },
+    };
+    int way = 0;
+    for (const auto& cancel : ways) {
+        SCOPED_TRACE(way++);
+        auto panel = OpenPanel();
+        ClickRow(*panel, "A.wav");
+        cancel(*panel);
+        EXPECT_TRUE(Delivered(*panel).empty());
+        EXPECT_FALSE(panel->IsShowing());
+        // The panel stays usable.
+        ShowPanel(*panel);
+        EXPECT_TRUE(panel->IsShowing());
+    }
+}
+
+TEST_F(FilePanelTest, HideWhenDoneDecidesWhetherTheChoiceClosesThePanel)
+{
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide);
+        auto panel = OpenPanel(B_FILE_NODE, true, nullptr, !hide);
+        panel->SetHideWhenDone(hide);
+        EXPECT_EQ(panel->HidesWhenDone(), hide);
+        ClickRow(*panel, "A.wav");
+        size_t before = fApp.Messages().size();
+        Press(*panel, "DefaultButton");
+        EXPECT_EQ(Delivered(*panel).size(), before + 1);
+        EXPECT_EQ(panel->IsShowing(), !hide);
+        if (!hide) {
+            // Still open: a second choice from the same panel goes too.
+            ClickRow(*panel, "c.txt");
+            Press(*panel, "DefaultButton");
+            std::vector<BMessage> sent = Delivered(*panel);
+            ASSERT_EQ(sent.size(), before + 2);
+            EXPECT_EQ(RefNames(sent.back()), std::vector<std::string>{"c.txt"});
+        }
+    }
+}
+
+TEST_F(FilePanelTest, ButtonLabelsShowOnTheButtonsWhichStayInTheWindow)
+{
+    auto panel = OpenPanel();
+    panel->Window()->Lock();
+    panel->Window()->SetTitle("Add files");
+    panel->Window()->Unlock();
+    panel->SetButtonLabel(B_DEFAULT_BUTTON, "Add");
+    panel->SetButtonLabel(B_CANCEL_BUTTON, "A much longer cancel label");
+    ASSERT_NE(harness::FindWindow("Add files"), nullptr);
+    BView* add = harness::FindView(panel->Window(), "DefaultButton");
+    BView* cancel = harness::FindView(panel->Window(), "CancelButton");
+    EXPECT_EQ(harness::TextOf(add), "Add");
+    EXPECT_EQ(harness::TextOf(cancel), "A much longer cancel label");
+    ASSERT_TRUE(panel->Window()->Lock());
+    BRect bounds = panel->Window()->Bounds();
+    BRect addFrame = add->Frame();
+    BRect cancelFrame = cancel->Frame();
+    float wide = cancel->StringWidth("A much longer cancel label");
+    panel->Window()->Unlock();
+    EXPECT_LE(addFrame.right, bounds.right);
+    EXPECT_LT(cancelFrame.right, addFrame.left);
+    EXPECT_GE(cancelFrame.left, 0);
+    EXPECT_GT(cancelFrame.Width(), wide);
+
+    // The relabelled buttons still do their jobs.
+    panel->SetButtonLabel(B_CANCEL_BUTTON, "Close");
+    EXPECT_EQ(harness::TextOf(cancel), "Close");
+    Press(*panel, "CancelButton");
+    EXPECT_FALSE(panel->IsShowing());
+}
+
+TEST_F(FilePanelTest, WithATargetTheMessageGoesThereNotToTheApplication)
+{
+    Recorder target;
+    RecordingHandler handler(&target);
+    BLooper* looper = new BLooper("PanelTarget");
+    looper->AddHandler(&handler);
+    looper->Run();
+    BMessenger messenger(&handler);
+    BFilePanel panel(B_OPEN_PANEL, &messenger, &fDirRef);
+    ShowPanel(panel);
+    ClickRow(panel, "b.wav");
+    Press(panel, "DefaultButton");
+    EXPECT_TRUE(harness::WaitFor([&] { return target.Messages().size() == 1; }));
+    EXPECT_EQ(RefNames(target.Messages()[0]), std::vector<std::string>{"b.wav"});
+    EXPECT_TRUE(Delivered(panel).empty());
+
+    ASSERT_TRUE(looper->Lock());
+    looper->RemoveHandler(&handler);
+    looper->Quit();
+}
+
+TEST_F(FilePanelTest, ATypedPathIsFollowed)
+{
+    auto panel = OpenPanel();
+    BView* path = harness::FindView(panel->Window(), "PanelPath");
+    struct Case {
+        std::string typed;
+        std::string shown;
+        int32 selected; // row selected afterwards, -1 none
+    };
+    const Case cases[] = {
+        {(fDir / "Music").string(), (fDir / "Music").string(), -1},
+        {"..", fDir.string(), -1},
+        {"alpha", (fDir / "alpha").string(), -1},
+        {(fDir / "c.txt").string(), fDir.string(), 4},
+        {"no/such/place", fDir.string(), 4}, // nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        harness::Click(path);
+        PressKey(*panel, 'a', B_COMMAND_KEY);
+        Type(*panel, c.typed.c_str());
+        PressKey(*panel, B_ENTER);
+        EXPECT_EQ(Shown(*panel), c.shown);
+        ASSERT_TRUE(panel->Window()->Lock());
+        EXPECT_EQ(List(*panel)->CurrentSelection(0), c.selected);
+        panel->Window()->Unlock();
+    }
+    EXPECT_TRUE(Delivered(*panel).empty());
+    EXPECT_TRUE(panel->IsShowing());
+}
+
+TEST_F(FilePanelTest, StartFolderIsTheOneGivenElseTheCurrentElseHome)
+{
+    const char* oldHome = getenv("HOME");
+    std::string savedHome = oldHome != nullptr ? oldHome : "";
+    fs::path savedCwd = fs::current_path();
+
+    struct Case {
+        const char* what;
+        fs::path cwd;
+        std::string home;
+        bool giveDirectory;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"given", "/", fDir.string(), true, fDir},
+        {"current", fDir / "Music", fDir.string(), false, fDir / "Music"},
+        {"home when the current is the root", "/", (fDir / "alpha").string(), false,
+         fDir / "alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::current_path(c.cwd);
+        setenv("HOME", c.home.c_str(), 1);
+        entry_ref given;
+        ASSERT_EQ(BEntry(fDir.c_str()).GetRef(&given), B_OK);
+        BFilePanel panel(B_OPEN_PANEL, nullptr, c.giveDirectory ? &given : nullptr);
+        entry_ref shown;
+        ASSERT_EQ(panel.GetPanelDirectory(&shown), B_OK);
+        EXPECT_EQ(BPath(&shown), BPath(c.expected.c_str()));
+        EXPECT_FALSE(panel.IsShowing());
+    }
+    fs::current_path(savedCwd);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(FilePanelTest, SetPanelDirectoryShowsAFolderAndRefusesTheRest)
+{
+    auto panel = OpenPanel();
+    EXPECT_EQ(panel->SetPanelDirectory((fDir / "Music").c_str()), B_OK);
+    Settle(panel->Window());
+    EXPECT_EQ(Rows(*panel), std::vector<std::string>{"song.wav"});
+    EXPECT_EQ(panel->SetPanelDirectory((fDir / "c.txt").c_str()), B_NOT_A_DIRECTORY);
+    EXPECT_EQ(panel->SetPanelDirectory((fDir / "nothing").c_str()), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(panel->SetPanelDirectory(static_cast<const char*>(nullptr)), B_BAD_VALUE);
+    EXPECT_EQ(Shown(*panel), (fDir / "Music").string());
+    EXPECT_EQ(panel->SetPanelDirectory(&fDirRef), B_OK);
+    EXPECT_EQ(Shown(*panel), fDir.string());
+
+    // A file made while the panel was hidden shows when it is shown again.
+    panel->Hide();
+    std::ofstream(fDir / "d.wav") << "x";
+    ShowPanel(*panel);
+    EXPECT_EQ(Rows(*panel), (std::vector<std::string>{"alpha/", "Music/", "A.wav", "b.wav", "c.txt",
+                                                      "d.wav", "link.wav"}));
+}
+
+TEST_F(FilePanelTest, AFilterGivenToThePanelIsHonoured)
+{
+    class OnlyWav : public BRefFilter
+    {
+    public:
+        bool Filter(const entry_ref* ref, BNode*, struct stat* st, const char*) override
+        {
+            return S_ISDIR(st->st_mode) || ref->name.ends_with(".wav");
+        }
+    } filter;
+    BFilePanel panel(B_OPEN_PANEL, nullptr, &fDirRef, 0, true, nullptr, &filter);
+    ShowPanel(panel);
+    EXPECT_EQ(Rows(panel),
+              (std::vector<std::string>{"alpha/", "Music/", "A.wav", "b.wav", "link.wav"}));
+    EXPECT_EQ(panel.RefFilter(), &filter);
+    panel.SetRefFilter(nullptr);
+    EXPECT_EQ(Rows(panel).size(), 6u);
+}
+
+// One picture of the open panel, in a folder at a fixed path so the path shown is the
+// same on every run; a lock file keeps two runs at once from sharing it.
+TEST_F(FilePanelTest, OpenPanelLooksAsRecorded)
+{
+    const fs::path folder = "/tmp/tvk-filepanel-picture";
+    FileDescriptor lock(open("/tmp/tvk-filepanel-picture.lock", O_CREAT | O_RDWR, 0600));
+    ASSERT_TRUE(lock.IsValid());
+    ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Albums");
+    fs::create_directories(folder / "Singles");
+    for (const char* name : {"Intro.wav", "Track 01.wav", "Track 02.wav", "notes.txt"})
+        std::ofstream(folder / name) << "x";
+    fs::create_symlink("Track 02.wav", folder / "latest.wav");
+
+    entry_ref ref;
+    ASSERT_EQ(BEntry(folder.c_str()).GetRef(&ref), B_OK);
+    BFilePanel panel(B_OPEN_PANEL, nullptr, &ref);
+    panel.Window()->Lock();
+    panel.Window()->SetTitle("Add files");
+    panel.Window()->Unlock();
+    panel.SetButtonLabel(B_DEFAULT_BUTTON, "Add");
+    ShowPanel(panel);
+    ClickRow(panel, "Track 01.wav");
+    EXPECT_EQ(harness::CompareWithReference(panel.Window(), "filepanel_open"), "");
+    fs::remove_all(folder);
+}
