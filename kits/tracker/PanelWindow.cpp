@@ -212,7 +212,9 @@ void PanelWindow::Refresh()
     if (fModel.Path().empty())
         return;
     const std::string before = fModel.Path();
-    std::vector<std::string> selected = SelectedNames();
+    // A row selected again in save mode would put its name over the one set meanwhile.
+    std::vector<std::string> selected =
+        fMode == B_OPEN_PANEL ? SelectedNames() : std::vector<std::string>();
     if (fModel.Reload() != B_OK)
         return;
     FillList(fModel.Path() == before ? selected : std::vector<std::string>());

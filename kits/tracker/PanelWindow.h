@@ -59,7 +59,7 @@ public:
     // Shows the folder (a link to one is followed); an error leaves the current one.
     status_t SetFolder(const char* path);
     status_t GetFolder(entry_ref* ref) const;
-    // Reads the folder again, keeping the selected names selected.
+    // Reads the folder again, keeping the selected names selected in open mode.
     void Refresh();
 
     // Reads the folder again when hidden, then shows the window in front with the
