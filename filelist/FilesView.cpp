@@ -8,7 +8,8 @@
 #include "interface/Window.h"
 #include "tracker/FilePanel.h"
 
-namespace {
+namespace
+{
 
 BButton* MakeButton(BRect frame, const char* name, const char* label, uint32 command,
                     uint32 resizingMode)
@@ -49,9 +50,8 @@ FilesView::FilesView(BRect frame, BButton* encodeButton, MainWindow* window)
     AddChild(moveUpButton);
 
     const float moveDownLeft = moveUpButton->Frame().right + 5;
-    moveDownButton =
-        MakeButton(BRect(moveDownLeft, bottom - 24, right, bottom), "MoveDown", "Move down",
-                   Command::kMoveDown, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
+    moveDownButton = MakeButton(BRect(moveDownLeft, bottom - 24, right, bottom), "MoveDown",
+                                "Move down", Command::kMoveDown, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
     moveDownButton->SetEnabled(false);
     AddChild(moveDownButton);
 

@@ -24,7 +24,7 @@ DemoWindow::DemoWindow()
     : BWindow(kFrame, kTitle, B_TITLED_WINDOW,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS)
 {
-    auto* background = new BView(Bounds(), "Background", B_FOLLOW_ALL, B_WILL_DRAW);
+    auto* background = new BView(Bounds(), kBackgroundName, B_FOLLOW_ALL, B_WILL_DRAW);
     background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     AddChild(background);
 

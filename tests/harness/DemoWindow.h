@@ -26,6 +26,7 @@ constexpr BRect kCheckFrame(20, 104, 220, 124);
 constexpr BRect kButtonFrame(20, 150, 120, 176);
 
 // View names, for FindView.
+constexpr const char* kBackgroundName = "Background";
 constexpr const char* kStatusName = "Status";
 constexpr const char* kNameName = "Name";
 constexpr const char* kCheckName = "Keep";

@@ -13,8 +13,15 @@
 #include "interface/BitmapPNG.h"
 #include "interface/Button.h"
 #include "interface/Control.h"
+#include "interface/ListView.h"
+#include "interface/Menu.h"
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
+#include "interface/MenuWindow.h"
+#include "interface/StringItem.h"
 #include "interface/StringView.h"
 #include "interface/TextControl.h"
+#include "interface/TextView.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "server/InputInjector.h"
@@ -71,8 +78,18 @@ void CollectText(BView* view, std::string* out)
 {
     if (auto* text = dynamic_cast<BStringView*>(view))
         *out += std::string(text->Text()) + "\n";
+    else if (auto* textView = dynamic_cast<BTextView*>(view))
+        *out += std::string(textView->Text()) + "\n";
     for (int32 i = 0; i < view->CountChildren(); i++)
         CollectText(view->ChildAt(i), out);
+}
+
+// The window may quit and go while we wait for it, so it is named by its token, read
+// before the input that may make it go.
+bool SettleToken(int32 token)
+{
+    InputInjector::WaitUntilProcessed();
+    return BLooper::WaitForIdle(token, 10'000'000);
 }
 
 } // namespace
@@ -135,8 +152,7 @@ BView* FindView(BWindow* window, const char* name)
 
 bool Settle(BWindow* window)
 {
-    InputInjector::WaitUntilProcessed();
-    return window->WaitForIdle();
+    return SettleToken(window->LooperToken());
 }
 
 BPoint CenterInWindow(BView* view)
@@ -158,32 +174,131 @@ void Click(BView* view, uint32 modifiers, int32 clicks)
 
 void ClickAt(BWindow* window, BPoint where, uint32 modifiers, int32 clicks)
 {
+    const int32 token = window->LooperToken();
     ASSERT_EQ(InputInjector::Click(window, where, modifiers, clicks), B_OK);
-    Settle(window);
+    SettleToken(token);
 }
 
 void Type(BWindow* window, const char* text)
 {
+    const int32 token = window->LooperToken();
     ASSERT_EQ(InputInjector::Type(window, text), B_OK);
-    Settle(window);
+    SettleToken(token);
+}
+
+bool ClickListRow(BWindow* window, const char* listName, const char* rowText, uint32 modifiers,
+                  int32 clicks)
+{
+    auto* list = dynamic_cast<BListView*>(FindView(window, listName));
+    if (list == nullptr)
+        return false;
+    // The list may still be filling.
+    BPoint center;
+    bool found = WaitFor([&] {
+        if (!window->Lock())
+            return false;
+        bool hit = false;
+        for (int32 i = 0; i < list->CountItems() && !hit; i++) {
+            auto* item = dynamic_cast<BStringItem*>(list->ItemAt(i));
+            if (item != nullptr && strcmp(item->Text(), rowText) == 0) {
+                list->ScrollToItem(i);
+                BRect frame = list->ItemFrame(i);
+                center = window->ConvertFromScreen(list->ConvertToScreen(frame.Center()));
+                hit = true;
+            }
+        }
+        window->Unlock();
+        return hit;
+    });
+    if (!found)
+        return false;
+    ClickAt(window, BPoint(float(int(center.x)), float(int(center.y))), modifiers, clicks);
+    return true;
+}
+
+void TypeIntoField(BWindow* window, const char* name, const char* text, bool enter)
+{
+    auto* field = dynamic_cast<BTextControl*>(FindView(window, name));
+    ASSERT_NE(field, nullptr) << "no text control " << name;
+    window->Lock();
+    BView* textView = field->TextView();
+    window->Unlock();
+    Click(textView);
+    PressKey(window, 'a', B_CONTROL_KEY);
+    if (*text != '\0')
+        Type(window, text);
+    else
+        PressKey(window, B_BACKSPACE);
+    if (enter)
+        PressKey(window, B_ENTER);
 }
 
 void PressKey(BWindow* window, int32 key, uint32 modifiers)
 {
+    const int32 token = window->LooperToken();
     ASSERT_EQ(InputInjector::KeyPress(window, key, modifiers), B_OK);
-    Settle(window);
+    SettleToken(token);
 }
 
 void Drop(BWindow* window, BPoint where, const std::vector<std::string>& paths)
 {
+    const int32 token = window->LooperToken();
     ASSERT_EQ(InputInjector::Drop(window, where, paths), B_OK);
-    Settle(window);
+    SettleToken(token);
 }
 
 void CloseBox(BWindow* window)
 {
     ASSERT_EQ(InputInjector::Close(window), B_OK);
     InputInjector::WaitUntilProcessed();
+}
+
+bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
+                    const char* itemLabel)
+{
+    auto* bar = dynamic_cast<BMenuBar*>(FindView(window, barName));
+    if (bar == nullptr || !window->Lock())
+        return false;
+    int32 title = -1;
+    int32 row = -1;
+    BPoint titleCenter;
+    for (int32 i = 0; i < bar->CountItems(); i++) {
+        BMenuItem* item = bar->ItemAt(i);
+        if (strcmp(item->Label(), menuLabel) != 0 || item->Submenu() == nullptr)
+            continue;
+        title = i;
+        BRect frame = item->Frame();
+        titleCenter = window->ConvertFromScreen(bar->ConvertToScreen(frame.Center()));
+        BMenu* menu = item->Submenu();
+        if (BMenuItem* chosen = menu->FindItem(itemLabel))
+            row = menu->IndexOf(chosen);
+        break;
+    }
+    window->Unlock();
+    if (title < 0 || row < 0)
+        return false;
+    ClickAt(window, BPoint(float(int(titleCenter.x)), float(int(titleCenter.y))));
+    MenuWindow* menuWindow = nullptr;
+    bool open = WaitFor([&] {
+        if (!window->Lock())
+            return false;
+        MenuWindow* shown = bar->OpenIndex() == title ? bar->LockOpenMenuWindow() : nullptr;
+        window->Unlock();
+        if (shown == nullptr)
+            return false;
+        bool visible = !shown->IsHidden();
+        shown->Unlock();
+        if (visible)
+            menuWindow = shown;
+        return visible;
+    });
+    if (!open)
+        return false;
+    menuWindow->Lock();
+    BPoint center = menuWindow->RowFrame(row).Center();
+    menuWindow->Unlock();
+    ClickAt(menuWindow, BPoint(float(int(center.x)), float(int(center.y))));
+    return true;
 }
 
 bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* text,

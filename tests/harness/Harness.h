@@ -41,9 +41,20 @@ BPoint CenterInWindow(BView* view);
 void Click(BView* view, uint32 modifiers = 0, int32 clicks = 1);
 void ClickAt(BWindow* window, BPoint where, uint32 modifiers = 0, int32 clicks = 1);
 void Type(BWindow* window, const char* text);
+// Clicks the row of the list view `listName` whose text is `rowText`, with modifiers;
+// false when there is no such row.
+bool ClickListRow(BWindow* window, const char* listName, const char* rowText, uint32 modifiers = 0,
+                  int32 clicks = 1);
+// Clicks into the text control named `name`, selects all its text and types `text` in
+// its place, then presses Enter when asked.
+void TypeIntoField(BWindow* window, const char* name, const char* text, bool enter = false);
 void PressKey(BWindow* window, int32 key, uint32 modifiers = 0);
 void Drop(BWindow* window, BPoint where, const std::vector<std::string>& paths);
 void CloseBox(BWindow* window);
+// Pulls down the menu titled menuLabel of the window's menu bar barName with the mouse and
+// clicks its item itemLabel. False when the menu or the item is not there.
+bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
+                    const char* itemLabel);
 
 // Clicks the button with that label in the alert (window named `alertName`, or any
 // alert when null) once it is shown; the text of the alert is returned through *text.

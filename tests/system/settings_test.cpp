@@ -11,7 +11,8 @@
 #include "storage/Node.h"
 #include "support/TypeConstants.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ constexpr const char* kDefaultLocation = "/boot/home/config/bin/oggenc";
 
 // A stand-in for the executable, in a folder of the test's own, that the settings are
 // read from and written to.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -122,7 +124,7 @@ TEST_F(SettingsTest, EmptyAndFullLengthLocationsRoundTrip)
 
 TEST_F(SettingsTest, SwitchBytesAndMalformedAttributes)
 {
-    StoreSwitch("dont_close_on_add", 0x7F);                 // any non-zero byte is true
+    StoreSwitch("dont_close_on_add", 0x7F);                   // any non-zero byte is true
     Store("dont_clear_on_open", B_INT32_TYPE, "\1\0\0\0", 4); // wrong type: default
     Store("self_register_mime_type", B_BOOL_TYPE, "\0\0", 2); // wrong size: default
     Store("encoder_location", B_INT32_TYPE, "abcd", 4);       // wrong type: default
@@ -149,8 +151,8 @@ TEST_F(SettingsTest, ExecutableThatCannotBeWrittenKeepsItsOldAttributes)
 {
     StoreSwitch("dont_close_on_add", 1);
     const std::string before = Stored("dont_close_on_add", B_BOOL_TYPE);
-    fs::permissions(executable, fs::perms::owner_read | fs::perms::group_read |
-                                    fs::perms::others_read);
+    fs::permissions(executable,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // Root may write any file, so the attempt is made as an ordinary user, in a child
     // process that changes nothing else.
     pid_t child = fork();

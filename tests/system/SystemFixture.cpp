@@ -1,0 +1,119 @@
+#include "system/SystemFixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/AppDefs.h"
+#include "app/MainWindow.h"
+#include "app/Message.h"
+#include "filelist/FilesList.h"
+#include "harness/Harness.h"
+#include "interface/StringItem.h"
+#include "storage/Entry.h"
+
+namespace fs = std::filesystem;
+
+void SystemTest::SetUp()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = fs::temp_directory_path() /
+             (std::string("tvk-") + info->name() + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    executable = MakeFile("tarvik", "stand-in executable");
+    // The desktop database of the test's own.
+    setenv("XDG_DATA_HOME", Path("xdg-data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Path("xdg-config").c_str(), 1);
+    BApplication::SetExecutablePath(executable);
+}
+
+void SystemTest::TearDown()
+{
+    if (app && loop.joinable()) {
+        if (!quit)
+            app->PostMessage(B_QUIT_REQUESTED);
+        if (!WaitForQuit())
+            ADD_FAILURE() << "the application did not quit";
+    }
+    app.reset();
+    fs::remove_all(folder);
+}
+
+void SystemTest::Launch(const std::vector<std::string>& documents)
+{
+    BApplication::SetLaunchArguments(documents);
+    app = std::make_unique<TFApp>();
+    loop = std::thread([this] { app->Run(); });
+    BWindow* found = harness::WaitForWindow("Tarvik OggVorbis Frontend 1.2a");
+    ASSERT_NE(found, nullptr) << "the main window did not appear";
+    window = dynamic_cast<MainWindow*>(found);
+    ASSERT_NE(window, nullptr);
+    list = window->GetFilesList();
+    ASSERT_TRUE(harness::WaitFor([&] { return !window->IsHidden(); }));
+    harness::Settle(window);
+}
+
+bool SystemTest::WaitForQuit()
+{
+    if (!loop.joinable())
+        return true;
+    auto done = std::async(std::launch::async, [this] { loop.join(); });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return false;
+    quit = true;
+    return true;
+}
+
+std::string SystemTest::MakeFile(const std::string& name, const std::string& bytes)
+{
+    fs::path path = folder / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+std::string SystemTest::ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SystemTest::Rows()
+{
+    std::vector<std::string> rows;
+    if (!window->Lock())
+        return rows;
+    for (int32 i = 0; i < list->CountItems(); i++)
+        rows.push_back(static_cast<BStringItem*>(list->ItemAt(i))->Text());
+    window->Unlock();
+    return rows;
+}
+
+void SystemTest::SendRefs(const std::vector<std::string>& paths)
+{
+    BMessage refs(B_REFS_RECEIVED);
+    for (const std::string& path : paths) {
+        entry_ref ref;
+        ASSERT_EQ(BEntry(path.c_str()).GetRef(&ref), B_OK) << path;
+        refs.AddRef("refs", &ref);
+    }
+    ASSERT_EQ(app->PostMessage(&refs), B_OK);
+    ASSERT_TRUE(app->WaitForIdle());
+    harness::Settle(window);
+}
+
+void SystemTest::BecomeOrdinaryUser()
+{
+    if (getuid() != 0)
+        return;
+    constexpr uid_t kNobody = 65534;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(setresgid(kNobody, kNobody, kNobody), 0);
+    ASSERT_EQ(setresuid(kNobody, kNobody, kNobody), 0);
+}

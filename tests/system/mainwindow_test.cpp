@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "app/MainWindow.h"
+#include "app/TabView.h"
+#include "harness/Harness.h"
+#include "interface/Button.h"
+#include "interface/Tab.h"
+#include "system/SystemFixture.h"
+
+namespace
+{
+
+using harness::FindView;
+using harness::IsEnabled;
+
+TEST_F(SystemTest, WindowAtStartShowsFilesTabAndOnlyTheButtonsThatCanWork)
+{
+    Launch();
+    EXPECT_STREQ(window->Title(), "Tarvik OggVorbis Frontend 1.2a");
+    ASSERT_TRUE(window->Lock());
+    TabView* tabs = window->GetTabView();
+    ASSERT_EQ(tabs->CountTabs(), 3);
+    EXPECT_STREQ(tabs->TabAt(0)->Label(), "Files");
+    EXPECT_STREQ(tabs->TabAt(1)->Label(), "Oggenc options");
+    EXPECT_STREQ(tabs->TabAt(2)->Label(), "Program options");
+    EXPECT_EQ(tabs->Selection(), 0);
+    EXPECT_FALSE(tabs->ViewForTab(0)->IsHidden());
+    EXPECT_TRUE(tabs->ViewForTab(1)->IsHidden());
+    EXPECT_EQ(window->Frame(), BRect(100, 100, 540, 380));
+    window->Unlock();
+
+    EXPECT_TRUE(IsEnabled(FindView(window, "AddFiles")));
+    EXPECT_FALSE(IsEnabled(FindView(window, "RemoveFiles")));
+    EXPECT_FALSE(IsEnabled(FindView(window, "MoveUp")));
+    EXPECT_FALSE(IsEnabled(FindView(window, "MoveDown")));
+    EXPECT_FALSE(IsEnabled(FindView(window, "EncodeButton")));
+    EXPECT_TRUE(IsEnabled(FindView(window, "CloseButton")));
+    EXPECT_EQ(harness::TextOf(FindView(window, "CloseButton")), "Exit");
+    EXPECT_EQ(harness::TextOf(FindView(window, "EncodeButton")), "Encode!");
+}
+
+TEST_F(SystemTest, ButtonsKeepTheirPlacesBesideEachOther)
+{
+    Launch();
+    ASSERT_TRUE(window->Lock());
+    BView* back = window->FindView("BackView");
+    BRect bounds = back->Bounds();
+    BRect exitFrame = window->FindView("CloseButton")->Frame();
+    BRect encodeFrame = window->FindView("EncodeButton")->Frame();
+    window->Unlock();
+    EXPECT_EQ(exitFrame.left, bounds.right - 79);
+    EXPECT_EQ(exitFrame.top, bounds.bottom - 29);
+    EXPECT_EQ(encodeFrame.left, bounds.right - 74 - exitFrame.Width() - 10 + 1);
+    EXPECT_LT(encodeFrame.right, exitFrame.left);
+}
+
+// Notices attribute changes of a file while it is watched (repeated changes may be
+// reported as one).
+class AttributeWatch
+{
+public:
+    explicit AttributeWatch(const std::string& path)
+        : fd(inotify_init1(IN_NONBLOCK)), watch(inotify_add_watch(fd, path.c_str(), IN_ATTRIB))
+    {
+    }
+    ~AttributeWatch() { close(fd); }
+    int Count()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(fd, buffer, sizeof(buffer))) > 0) {
+            for (char* p = buffer; p < buffer + length;) {
+                auto* event = reinterpret_cast<inotify_event*>(p);
+                if (event->mask & IN_ATTRIB)
+                    count++;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd;
+    int watch;
+};
+
+enum class ExitWay { Menu, Button, CloseBox };
+
+class ExitTest : public SystemTest, public ::testing::WithParamInterface<ExitWay>
+{
+};
+
+TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
+{
+    Launch();
+    // A change made during the run must reach the executable.
+    ASSERT_TRUE(window->Lock());
+    app->dont_clear_on_open = true;
+    window->Unlock();
+    AttributeWatch watch(executable);
+    switch (GetParam()) {
+    case ExitWay::Menu:
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Exit"));
+        break;
+    case ExitWay::Button:
+        harness::Click(FindView(window, "CloseButton"));
+        break;
+    case ExitWay::CloseBox:
+        harness::CloseBox(window);
+        break;
+    }
+    ASSERT_TRUE(WaitForQuit());
+    EXPECT_GE(watch.Count(), 1);
+    TFApp reader;
+    reader.ReadOptions();
+    EXPECT_STREQ(reader.encoder_location.get(), "/boot/home/config/bin/oggenc");
+    EXPECT_TRUE(reader.dont_clear_on_open);
+    EXPECT_TRUE(reader.self_register_mime_type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExitTest,
+                         ::testing::Values(ExitWay::Menu, ExitWay::Button, ExitWay::CloseBox));
+
+} // namespace
