@@ -24,6 +24,7 @@
 #include "interface/ListView.h"
 #include "interface/StringItem.h"
 #include "interface/Window.h"
+#include "server/InputInjector.h"
 #include "storage/Entry.h"
 #include "storage/FileDescriptor.h"
 #include "storage/Path.h"
@@ -191,8 +192,12 @@ protected:
         BPoint where = window->ConvertFromScreen(list->ConvertToScreen(frame.Center()));
         window->Unlock();
         where = BPoint(float(int(where.x)), float(int(where.y)));
-        for (int32 click = 1; click <= clicks; click++)
-            harness::ClickAt(window, where, modifiers, click);
+        harness::ClickAt(window, where, modifiers, 1);
+        for (int32 click = 2; click <= clicks; click++) {
+            ASSERT_EQ(InputInjector::MouseDown(window, where, B_PRIMARY_MOUSE_BUTTON, click), B_OK);
+            // The press may choose and hide the panel before the release gets there.
+            InputInjector::MouseUp(window, where, B_PRIMARY_MOUSE_BUTTON);
+        }
         Settled(panel);
     }
 
@@ -206,8 +211,12 @@ protected:
 
     static void PressKey(BFilePanel& panel, int32 key, uint32 modifiers = 0)
     {
-        harness::PressKey(panel.Window(), key, modifiers);
+        status_t status = InputInjector::KeyPress(panel.Window(), key, modifiers);
         Settled(panel);
+        // A key that hides the panel may leave its release nowhere to go.
+        if (status != B_OK) {
+            EXPECT_FALSE(panel.IsShowing()) << "the key did not reach the panel";
+        }
     }
 
     static void Type(BFilePanel& panel, const char* text)
