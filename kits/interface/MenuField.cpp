@@ -13,7 +13,7 @@ namespace
 
 constexpr float kLabelGap = 5;
 constexpr float kTextInset = 6;
-constexpr float kArrowArea = 18;
+constexpr float kArrowArea = 22;
 constexpr float kVerticalPadding = 2;
 
 } // namespace
@@ -89,7 +89,7 @@ void BMenuField::FieldBar::DrawTitle(int32 index, BRect frame, bool open)
     DrawString(item->Label(), BPoint(frame.left + kTextInset, baseline));
 
     const float middle = std::floor(frame.top + frame.Height() / 2);
-    const float x = frame.right - kArrowArea / 2 - 3;
+    const float x = frame.right - kArrowArea / 2 - 4;
     FillTriangle(BPoint(x, middle - 2), BPoint(x + 6, middle - 2), BPoint(x + 3, middle + 1));
 }
 
