@@ -241,16 +241,6 @@ public:
         fWork = 0;
     }
 
-    // Row index has become selected.
-    void Added(int32 index, int32 rowCount)
-    {
-        if (!fValid)
-            return;
-        auto at = std::lower_bound(fIndexes.begin(), fIndexes.end(), index);
-        if (Spend(size_t(fIndexes.end() - at), rowCount))
-            fIndexes.insert(at, index);
-    }
-
     // Rows from..to have become selected, in addition to any there were.
     void AddedRange(int32 from, int32 to, int32 rowCount)
     {
