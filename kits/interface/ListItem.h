@@ -11,6 +11,7 @@
 #include "support/SupportDefs.h"
 
 class BFont;
+class BListView;
 class BView;
 
 class BListItem
@@ -50,6 +51,9 @@ public:
     virtual void Update(BView* owner, const BFont* font);
 
 private:
+    friend class BListView;
+
+    const BListView* fList = nullptr; // the list the row is in: a row is in one at most
     float fHeight = 0;
     float fWidth = 0;
     uint32 fOutlineLevel;

@@ -337,7 +337,12 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
     SetLowColor(ViewColor());
 }
 
-BListView::~BListView() = default;
+BListView::~BListView()
+{
+    // The rows outlive the list; they may join another.
+    for (int32 i = 0, count = CountItems(); i < count; i++)
+        fRows->At(i)->fList = nullptr;
+}
 
 bool BListView::AddItem(BListItem* item)
 {
@@ -361,11 +366,15 @@ bool BListView::InsertRows(const BListItem* const* items, int32 count, int32 ind
 {
     if (index < 0 || index > CountItems())
         return false;
+    // Marked as they are checked, so that a row given twice is caught too.
     for (int32 i = 0; i < count; i++) {
-        // A row may be in one list once; the search is only paid for short lists,
-        // since a long one is filled by code that knows its rows.
-        if (items[i] == nullptr || (CountItems() < 64 && IndexOf(items[i]) >= 0))
+        BListItem* item = const_cast<BListItem*>(items[i]);
+        if (item == nullptr || item->fList != nullptr) {
+            for (int32 j = 0; j < i; j++)
+                const_cast<BListItem*>(items[j])->fList = nullptr;
             return false;
+        }
+        item->fList = this;
     }
     if (count == 0)
         return true;
@@ -429,8 +438,11 @@ bool BListView::RemoveItems(int32 index, int32 count)
 
 void BListView::RowsRemoved(int32 index, int32 count, bool selectionChanged)
 {
-    for (int32 i = 0; i < count; i++)
-        fTops->AddHeight(-fRows->At(index + i)->Height());
+    for (int32 i = 0; i < count; i++) {
+        BListItem* item = fRows->At(index + i);
+        item->fList = nullptr;
+        fTops->AddHeight(-item->Height());
+    }
     fRows->Erase(index, count);
     fSelection->RowsRemoved(index, count, CountItems());
     fTops->Cut(index);
@@ -510,8 +522,10 @@ bool BListView::SwapItems(int32 a, int32 b)
 void BListView::MakeEmpty()
 {
     const bool hadSelection = CurrentSelection(0) >= 0;
-    for (int32 i = 0, count = CountItems(); i < count; i++)
+    for (int32 i = 0, count = CountItems(); i < count; i++) {
         fRows->At(i)->Deselect();
+        fRows->At(i)->fList = nullptr;
+    }
     fRows->Clear();
     fSelection->Reset();
     fTops->Clear();

@@ -51,7 +51,7 @@ public:
 
     // --- Rows ---------------------------------------------------------------------------
     // Appends, or inserts before index (0..CountItems()). False for a null row, a row
-    // already in the list or an index out of range. A new row starts deselected.
+    // already in a list or an index out of range. A new row starts deselected.
     virtual bool AddItem(BListItem* item);
     virtual bool AddItem(BListItem* item, int32 index);
     // Inserts the rows in order before index (at the end when index is -1); all or none.

@@ -327,6 +327,30 @@ TEST(ListViewModel, BadArgumentsChangeNothing)
     list.MakeEmpty();
 }
 
+TEST(ListViewModel, ARowIsInOneListAtATime)
+{
+    Rows rows;
+    BStringItem* row = rows.Make(1);
+    BStringItem* other = rows.Make(2);
+    CountingList second;
+    {
+        CountingList first;
+        ASSERT_TRUE(first.AddItem(row));
+        EXPECT_FALSE(second.AddItem(row));
+        // A batch with a row given twice goes in whole or not at all.
+        EXPECT_FALSE(second.AddList({other, other}));
+        EXPECT_FALSE(second.AddList({other, row}));
+        EXPECT_TRUE(second.IsEmpty());
+        EXPECT_TRUE(second.AddList({other}));
+        ASSERT_EQ(first.RemoveItem(row), true);
+        EXPECT_TRUE(first.AddItem(row));
+    } // the list goes, the row stays and is free again
+    EXPECT_TRUE(second.AddItem(row, 0));
+    EXPECT_EQ(second.IndexOf(row), 0);
+    EXPECT_EQ(second.IndexOf(other), 1);
+    second.MakeEmpty();
+}
+
 TEST(ListViewModel, ASingleSelectionListHoldsAtMostOneRow)
 {
     Rows rows;
