@@ -120,11 +120,13 @@ void FilesList::SelectionChanged()
     // Rows may change before the "Files" tab has handed over its buttons.
     if (removeButton == nullptr)
         return;
-    const int32 selected = CountSelected();
+    // Only "none, one or more" matters here, so the count stops at two: removing many
+    // selected rows calls this once per row.
     const int32 first = CurrentSelection(0);
+    const bool single = first != -1 && CurrentSelection(1) == -1;
     removeButton->SetEnabled(first != -1);
-    moveUpButton->SetEnabled(selected == 1 && first > 0);
-    moveDownButton->SetEnabled(selected == 1 && first < CountItems() - 1);
+    moveUpButton->SetEnabled(single && first > 0);
+    moveDownButton->SetEnabled(single && first < CountItems() - 1);
 }
 
 void FilesList::AddFile(const char* path)

@@ -29,7 +29,9 @@ FilesView::FilesView(BRect frame, BButton* encodeButton, MainWindow* window)
 
     addPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, nullptr, B_FILE_NODE, true,
                                             nullptr, nullptr, true, true);
+    addPanel->Window()->Lock();
     addPanel->Window()->SetTitle("Add files");
+    addPanel->Window()->Unlock();
     addPanel->SetButtonLabel(B_DEFAULT_BUTTON, "Add");
 
     const float right = Bounds().right;

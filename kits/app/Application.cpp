@@ -16,7 +16,8 @@
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
 
-namespace {
+namespace
+{
 
 std::optional<std::vector<std::string>>& OverriddenArguments()
 {
@@ -153,9 +154,9 @@ bool BApplication::QuitWindows(bool askFirst)
         if (!next)
             return true;
         asked.push_back(next->window);
-        BLooper* looper = next->looper;
-        if (!looper->Lock())
-            continue;
+        BLooper* looper = BLooper::LockLooperForToken(next->token);
+        if (looper == nullptr)
+            continue; // it went by itself
         if (askFirst && !looper->QuitRequested()) {
             looper->Unlock();
             return false;
@@ -234,10 +235,19 @@ BWindow* BApplication::WindowAt(int32 index) const
     return fWindows[size_t(index)].window;
 }
 
+std::vector<int32> BApplication::WindowTokens() const
+{
+    std::lock_guard guard(fWindowsMutex);
+    std::vector<int32> tokens;
+    for (const WindowEntry& entry : fWindows)
+        tokens.push_back(entry.token);
+    return tokens;
+}
+
 void BApplication::RegisterWindow(BWindow* window, BLooper* looper)
 {
     std::lock_guard guard(fWindowsMutex);
-    fWindows.push_back(WindowEntry{window, looper});
+    fWindows.push_back(WindowEntry{window, looper, looper->LooperToken()});
 }
 
 void BApplication::UnregisterWindow(BWindow* window)

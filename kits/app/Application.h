@@ -11,7 +11,8 @@
 
 class BWindow;
 
-class BApplication : public BLooper {
+class BApplication : public BLooper
+{
 public:
     explicit BApplication(const char* signature);
     BApplication(const char* signature, status_t* error);
@@ -38,9 +39,11 @@ public:
     status_t GetAppInfo(app_info* info) const;
     const char* Signature() const { return fSignature.c_str(); }
 
-    // The application's windows, in the order they were made.
+    // The application's windows, in the order they were made. A window may quit and go
+    // at any time: walk them by token (BLooper::LockLooperForToken) to use them safely.
     int32 CountWindows() const;
     BWindow* WindowAt(int32 index) const;
+    std::vector<int32> WindowTokens() const;
 
     // Launch documents come from the process's argv; tests and embedders set them here
     // instead, before the application object is made.
@@ -62,6 +65,7 @@ private:
     struct WindowEntry {
         BWindow* window;
         BLooper* looper;
+        int32 token;
     };
     std::vector<WindowEntry> WindowsSnapshot() const;
     bool QuitWindows(bool askFirst);

@@ -4,7 +4,8 @@
 
 #include "app/Looper.h"
 
-namespace {
+namespace
+{
 std::atomic<int32> gNextHandlerToken{1};
 }
 

@@ -7,7 +7,8 @@
 #include "app/Message.h"
 #include "app/Messenger.h"
 
-namespace {
+namespace
+{
 
 // Every live looper, by token and by loop thread, so that messengers and
 // LooperForThread never touch a looper that has gone.
@@ -40,6 +41,18 @@ BLooper::BLooper(const char* name) : BHandler(name)
 BLooper::~BLooper()
 {
     {
+        Registry& registry = TheRegistry();
+        std::lock_guard guard(registry.mutex);
+        registry.byToken.erase(fLooperToken);
+        registry.gates.erase(fLooperToken);
+    }
+    {
+        std::unique_lock lock(fLockMutex);
+        fDying = true;
+        fLockCondition.notify_all();
+        fPinCondition.wait(lock, [this] { return fPins == 0; });
+    }
+    {
         std::lock_guard guard(fIdle->mutex);
         fIdle->done = true;
         fIdle->condition.notify_all();
@@ -47,8 +60,6 @@ BLooper::~BLooper()
     {
         Registry& registry = TheRegistry();
         std::lock_guard guard(registry.mutex);
-        registry.byToken.erase(fLooperToken);
-        registry.gates.erase(fLooperToken);
         if (fThread >= 0) {
             auto it = registry.byThread.find(fThread);
             if (it != registry.byThread.end() && it->second == this)
@@ -187,8 +198,8 @@ void BLooper::DispatchEnvelope(Envelope& envelope)
         fQuitting = true;
         return;
     }
-    BHandler* handler = envelope.handlerToken < 0 ? PreferredHandler()
-                                                  : FindHandlerByToken(envelope.handlerToken);
+    BHandler* handler =
+        envelope.handlerToken < 0 ? PreferredHandler() : FindHandlerByToken(envelope.handlerToken);
     if (handler == nullptr)
         return; // its handler has gone
     BMessage* previous = fCurrentMessage;
@@ -214,10 +225,11 @@ void BLooper::MessageReceived(BMessage* message)
 
 void BLooper::Quit()
 {
+    // Whoever deletes the looper holds its lock while it goes, so that no one who finds
+    // it meanwhile can lock a half-destroyed looper.
     if (!fRunning && !fThreadObject.joinable()) {
         // Never ran: nothing to stop.
-        while (CountLocks() > 0 && IsLocked())
-            Unlock();
+        Lock();
         delete this;
         return;
     }
@@ -234,6 +246,7 @@ void BLooper::Quit()
         Unlock();
     if (fThreadObject.joinable())
         fThreadObject.join();
+    Lock();
     delete this;
 }
 
@@ -295,7 +308,7 @@ bool BLooper::IsTokenValid(int32 looperToken)
     return registry.byToken.count(looperToken) != 0;
 }
 
-BLooper* BLooper::LockLooperForToken(int32 looperToken)
+BLooper* BLooper::LockLooperForToken(int32 looperToken, bigtime_t timeout)
 {
     BLooper* looper;
     {
@@ -305,8 +318,17 @@ BLooper* BLooper::LockLooperForToken(int32 looperToken)
         if (it == registry.byToken.end())
             return nullptr;
         looper = it->second;
+        std::lock_guard pin(looper->fLockMutex);
+        looper->fPins++;
     }
-    return looper->Lock() ? looper : nullptr;
+    const bool locked =
+        timeout == B_INFINITE_TIMEOUT ? looper->Lock() : looper->LockWithTimeout(timeout) == B_OK;
+    {
+        std::lock_guard pin(looper->fLockMutex);
+        looper->fPins--;
+        looper->fPinCondition.notify_all();
+    }
+    return locked ? looper : nullptr;
 }
 
 BLooper* BLooper::LooperForThread(thread_id thread)
@@ -384,7 +406,9 @@ bool BLooper::Lock()
         fLockCount++;
         return true;
     }
-    fLockCondition.wait(lock, [this] { return fLockCount == 0; });
+    fLockCondition.wait(lock, [this] { return fLockCount == 0 || fDying; });
+    if (fDying)
+        return false;
     fOwner = self;
     fLockCount = 1;
     return true;
@@ -399,8 +423,10 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout)
         return B_OK;
     }
     if (!fLockCondition.wait_for(lock, std::chrono::microseconds(timeout),
-                                 [this] { return fLockCount == 0; }))
+                                 [this] { return fLockCount == 0 || fDying; }))
         return B_TIMED_OUT;
+    if (fDying)
+        return B_BAD_VALUE;
     fOwner = self;
     fLockCount = 1;
     return B_OK;
@@ -445,11 +471,12 @@ int32 BLooper::CountQueuedMessages() const
 
 bool BLooper::IdleGate::Wait(bigtime_t timeout)
 {
+    // Messages posted while waiting count too: what a handled message caused (a button's
+    // message after the click) is part of being idle.
     std::unique_lock lock(mutex);
-    uint64 target = posted;
-    return condition.wait_for(lock, std::chrono::microseconds(timeout),
-                              [&] { return completed >= target || done; }) &&
-           !done;
+    return condition.wait_for(lock, std::chrono::microseconds(timeout), [&] {
+        return completed >= posted || done;
+    }) && !done;
 }
 
 bool BLooper::WaitForIdle(bigtime_t timeout)

@@ -19,7 +19,10 @@
 class BMessage;
 class BMessenger;
 
-class BLooper : public BHandler {
+constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
+
+class BLooper : public BHandler
+{
 public:
     explicit BLooper(const char* name = nullptr);
     ~BLooper() override;
@@ -72,8 +75,10 @@ public:
     bool IsRunning() const { return fRunning; }
     int32 CountQueuedMessages() const;
 
-    // Blocks until every message queued before this call has been handled. Must not be
-    // called from the loop thread or with the lock held. False when the loop ended.
+    // Blocks until the queue is empty and the last message taken has been handled: every
+    // message queued before this call, and what they queued meanwhile. Must not be
+    // called from the loop thread or with the lock held. False when the loop ended or
+    // the timeout passed first.
     bool WaitForIdle(bigtime_t timeout = 10'000'000);
     // The same for a looper named by its token, safe even when that looper may be
     // deleting itself meanwhile; false when it has gone.
@@ -88,7 +93,10 @@ public:
     static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
                                 const BMessenger* replyTo);
     static bool IsTokenValid(int32 looperToken);
-    static BLooper* LockLooperForToken(int32 looperToken);
+    // Locks the looper named by the token and returns it, or null when it has gone or
+    // goes while we wait for its lock. Safe against a looper deleting itself meanwhile.
+    // A timeout (microseconds) other than B_INFINITE_TIMEOUT gives up after that long.
+    static BLooper* LockLooperForToken(int32 looperToken, bigtime_t timeout = B_INFINITE_TIMEOUT);
 
 protected:
     // Runs the loop in the calling thread until Quit; used by BApplication::Run.
@@ -99,6 +107,7 @@ protected:
     virtual void LoopEnded() {}
     // Makes the calling thread the loop thread (for loops run in place).
     void AdoptCallingThread();
+
 public:
     // Handles queued messages until `done` is true; for nested loops (modal waits) run
     // by the loop thread itself, which holds the lock. Whoever sets `done` from another
@@ -139,13 +148,17 @@ private:
     std::condition_variable fLockCondition;
     std::thread::id fOwner;
     int32 fLockCount = 0;
+    // While a looper is being deleted, waiting lockers give up; those that found it
+    // through its token keep it alive (pinned) until they have.
+    bool fDying = false;
+    int32 fPins = 0;
+    std::condition_variable fPinCondition;
 
     std::thread fThreadObject;
     thread_id fThread = -1;
     std::atomic<bool> fRunning = false;
     bool fQuitting = false;
-    bool fLoopDone = false;   // guarded by fQueueMutex
-    bool fJoiner = false;     // another thread quits us and will delete us; fQueueMutex
+    bool fLoopDone = false; // guarded by fQueueMutex
+    bool fJoiner = false;   // another thread quits us and will delete us; fQueueMutex
     int32 fLooperToken;
 };
-

@@ -6,7 +6,8 @@
 #include "interface/Point.h"
 #include "interface/Rect.h"
 
-namespace {
+namespace
+{
 
 // Byte form of a message, all integers little endian:
 //   magic "TVM1", what (u32), flags (u32), field count (u32), then per field:
@@ -21,7 +22,8 @@ void PutU32(std::vector<uint8>& out, uint32 value)
         out.push_back(uint8(value >> (8 * i)));
 }
 
-class Reader {
+class Reader
+{
 public:
     Reader(const uint8* data, size_t size) : fData(data), fSize(size) {}
     bool U32(uint32* value)
@@ -74,8 +76,8 @@ bool UnflattenRef(const void* data, size_t size, entry_ref* ref)
     const uint8* name;
     const uint8* path;
     if (!reader.U32(&d0) || !reader.U32(&d1) || !reader.U32(&i0) || !reader.U32(&i1) ||
-        !reader.U32(&nameLength) || !reader.Bytes(nameLength, &name) ||
-        !reader.U32(&pathLength) || !reader.Bytes(pathLength, &path) || !reader.AtEnd())
+        !reader.U32(&nameLength) || !reader.Bytes(nameLength, &name) || !reader.U32(&pathLength) ||
+        !reader.Bytes(pathLength, &path) || !reader.AtEnd())
         return false;
     ref->device = dev_t(uint64(d0) | uint64(d1) << 32);
     ref->directory = ino_t(uint64(i0) | uint64(i1) << 32);
@@ -233,12 +235,12 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
     return B_OK;
 }
 
-namespace {
+namespace
+{
 
 // Copies a fixed-size value out of a field, refusing values of the wrong size.
 template <typename T>
-status_t FindFixed(const BMessage& message, const char* name, type_code type, int32 index,
-                   T* value)
+status_t FindFixed(const BMessage& message, const char* name, type_code type, int32 index, T* value)
 {
     if (value == nullptr)
         return B_BAD_VALUE;
@@ -412,8 +414,7 @@ bool BMessage::GetBool(const char* name, bool fallback) const
     return FindBool(name, &value) == B_OK ? value : fallback;
 }
 
-status_t BMessage::ReplaceData(const char* name, type_code type, const void* data,
-                               ssize_t size)
+status_t BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t size)
 {
     Field* field = FindField(name);
     if (field == nullptr)
@@ -551,8 +552,8 @@ status_t BMessage::Unflatten(const char* buffer, ssize_t size)
         return B_BAD_VALUE;
     Reader reader(reinterpret_cast<const uint8*>(buffer), size_t(size));
     uint32 magic, newWhat, flags, fieldCount;
-    if (!reader.U32(&magic) || magic != kMagic || !reader.U32(&newWhat) ||
-        !reader.U32(&flags) || !reader.U32(&fieldCount))
+    if (!reader.U32(&magic) || magic != kMagic || !reader.U32(&newWhat) || !reader.U32(&flags) ||
+        !reader.U32(&fieldCount))
         return B_BAD_DATA;
     std::vector<Field> fields;
     for (uint32 f = 0; f < fieldCount; f++) {

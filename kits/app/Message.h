@@ -16,7 +16,8 @@ class BMessenger;
 class BPoint;
 class BRect;
 
-class BMessage {
+class BMessage
+{
 public:
     BMessage();
     explicit BMessage(uint32 what);

@@ -8,7 +8,8 @@ class BHandler;
 class BLooper;
 class BMessage;
 
-class BMessenger {
+class BMessenger
+{
 public:
     BMessenger() = default;
     // Aims at the handler (in its looper) or, when handler is null, at the looper's

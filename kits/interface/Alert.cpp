@@ -255,33 +255,35 @@ BButton* BAlert::ButtonAt(int32 index) const
 
 void BAlert::PlaceOverCaller(BWindow* caller)
 {
-    BWindow* over = caller;
-    if (over == nullptr && be_app != nullptr) {
-        for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-            if (window == this || window->LockWithTimeout(100'000) != B_OK)
+    // The caller's own thread holds its lock; other windows are looked at by token, and
+    // only briefly, since one may be busy or going.
+    BRect frame;
+    bool found = false;
+    if (caller != nullptr) {
+        frame = caller->Frame();
+        found = true;
+    } else if (be_app != nullptr) {
+        for (int32 token : be_app->WindowTokens()) {
+            if (token == LooperToken())
                 continue;
-            const bool candidate = !window->IsHidden() && window->IsActive();
-            window->Unlock();
-            if (candidate) {
-                over = window;
-                break;
+            BLooper* looper = BLooper::LockLooperForToken(token, 100'000);
+            if (looper == nullptr)
+                continue;
+            auto* window = dynamic_cast<BWindow*>(looper);
+            if (window != nullptr && !window->IsHidden() && window->IsActive()) {
+                frame = window->Frame();
+                found = true;
             }
+            looper->Unlock();
+            if (found)
+                break;
         }
     }
-    if (over == nullptr) {
+    if (!found) {
         // Nothing to centre over, and the kits know no screen size: near the top left,
         // where the application's first window would be.
         MoveTo(kFallbackOrigin);
         return;
-    }
-    BRect frame;
-    if (over == caller) {
-        frame = over->Frame();
-    } else {
-        if (over->LockWithTimeout(100'000) != B_OK)
-            return;
-        frame = over->Frame();
-        over->Unlock();
     }
     const BRect bounds = Bounds();
     MoveTo(std::floor(frame.left + (frame.Width() - bounds.Width()) / 2),

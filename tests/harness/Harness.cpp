@@ -36,25 +36,33 @@ namespace harness
 namespace
 {
 
-std::vector<BWindow*> Windows()
+std::vector<int32> WindowTokens()
 {
-    std::vector<BWindow*> windows;
-    if (be_app == nullptr)
-        return windows;
-    for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++)
-        windows.push_back(window);
-    return windows;
+    return be_app != nullptr ? be_app->WindowTokens() : std::vector<int32>();
+}
+
+// Calls visit with each window of the application locked, until it returns true; the
+// window it stopped at, or null. Windows that go meanwhile are passed over.
+BWindow* VisitWindows(const std::function<bool(BWindow*)>& visit)
+{
+    for (int32 token : WindowTokens()) {
+        BLooper* looper = BLooper::LockLooperForToken(token, 1'000'000);
+        if (looper == nullptr)
+            continue;
+        auto* window = dynamic_cast<BWindow*>(looper);
+        const bool stop = window != nullptr && visit(window);
+        looper->Unlock();
+        if (stop)
+            return window;
+    }
+    return nullptr;
 }
 
 // Lets every window finish what it was given, so a condition about them can be judged.
 void SettleAll()
 {
     InputInjector::WaitUntilProcessed();
-    // By token: a window may quit and delete itself while we wait for it.
-    std::vector<int32> tokens;
-    for (BWindow* window : Windows())
-        tokens.push_back(window->LooperToken());
-    for (int32 token : tokens)
+    for (int32 token : WindowTokens())
         BLooper::WaitForIdle(token, 200'000);
     if (be_app != nullptr && be_app->IsRunning())
         be_app->WaitForIdle(200'000);
@@ -89,7 +97,11 @@ void CollectText(BView* view, std::string* out)
 bool SettleToken(int32 token)
 {
     InputInjector::WaitUntilProcessed();
-    return BLooper::WaitForIdle(token, 10'000'000);
+    bool alive = BLooper::WaitForIdle(token, 10'000'000);
+    // What the input caused may go on in other loopers (a menu tells its bar, a control
+    // posts to its target).
+    SettleAll();
+    return alive;
 }
 
 } // namespace
@@ -111,20 +123,12 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 
 BWindow* FindWindow(const char* title)
 {
-    for (BWindow* window : Windows()) {
-        if (strcmp(window->Title(), title) == 0)
-            return window;
-    }
-    return nullptr;
+    return VisitWindows([title](BWindow* window) { return strcmp(window->Title(), title) == 0; });
 }
 
 BWindow* FindWindowByName(const char* name)
 {
-    for (BWindow* window : Windows()) {
-        if (strcmp(window->Name(), name) == 0)
-            return window;
-    }
-    return nullptr;
+    return VisitWindows([name](BWindow* window) { return strcmp(window->Name(), name) == 0; });
 }
 
 BWindow* WaitForWindow(const char* title, std::chrono::milliseconds deadline)
@@ -308,29 +312,25 @@ bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* te
     BView* button = nullptr;
     bool shown = WaitFor(
         [&] {
-            for (BWindow* window : Windows()) {
+            alert = VisitWindows([&](BWindow* window) {
                 if (alertName != nullptr && strcmp(window->Name(), alertName) != 0)
-                    continue;
-                if (!window->Lock())
-                    continue;
+                    return false;
+                if (window->IsHidden())
+                    return false;
                 BView* found = nullptr;
-                if (!window->IsHidden()) {
-                    for (int32 i = 0; i < window->CountChildren() && found == nullptr; i++)
-                        found = FindButtonByLabel(window->ChildAt(i), buttonLabel);
-                }
-                if (found != nullptr && text != nullptr) {
+                for (int32 i = 0; i < window->CountChildren() && found == nullptr; i++)
+                    found = FindButtonByLabel(window->ChildAt(i), buttonLabel);
+                if (found == nullptr)
+                    return false;
+                if (text != nullptr) {
                     text->clear();
                     for (int32 i = 0; i < window->CountChildren(); i++)
                         CollectText(window->ChildAt(i), text);
                 }
-                window->Unlock();
-                if (found != nullptr) {
-                    alert = window;
-                    button = found;
-                    return true;
-                }
-            }
-            return false;
+                button = found;
+                return true;
+            });
+            return alert != nullptr;
         },
         deadline);
     if (!shown)

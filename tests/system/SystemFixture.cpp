@@ -48,12 +48,20 @@ void SystemTest::Launch(const std::vector<std::string>& documents)
     BApplication::SetLaunchArguments(documents);
     app = std::make_unique<TFApp>();
     loop = std::thread([this] { app->Run(); });
-    BWindow* found = harness::WaitForWindow("Tarvik OggVorbis Frontend 1.2a");
-    ASSERT_NE(found, nullptr) << "the main window did not appear";
-    window = dynamic_cast<MainWindow*>(found);
-    ASSERT_NE(window, nullptr);
-    list = window->GetFilesList();
+    // The window registers with the application while it is still being built; it is
+    // ready once the application, between two messages, holds it.
+    ASSERT_TRUE(harness::WaitFor([&] {
+        if (!app->Lock())
+            return false;
+        window = app->GetMainWindow();
+        app->Unlock();
+        return window != nullptr;
+    })) << "the main window did not appear";
+    ASSERT_EQ(harness::FindWindow("Tarvik OggVorbis Frontend 1.2a"), window);
     ASSERT_TRUE(harness::WaitFor([&] { return !window->IsHidden(); }));
+    ASSERT_TRUE(window->Lock());
+    list = window->GetFilesList();
+    window->Unlock();
     harness::Settle(window);
 }
 

@@ -20,7 +20,7 @@ protected:
     // Five audio files in the list, a.wav to e.wav.
     void LaunchWithFive()
     {
-        Launch();
+        ASSERT_NO_FATAL_FAILURE(Launch());
         for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
             paths.push_back(MakeFile(name));
         SendRefs(paths);
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(FilesListTest, ButtonRuleFollowsTheSelection)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     EXPECT_TRUE(EncodeEnabled());
     struct Case {
         const char* what;
@@ -83,7 +83,7 @@ TEST_F(FilesListTest, ButtonRuleFollowsTheSelection)
 
 TEST_F(FilesListTest, RemovingRowsOneAndThreeKeepsTheOthersInOrder)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     ClickRow(1);
     ClickRow(3, B_CONTROL_KEY);
     window->Lock();
@@ -97,7 +97,7 @@ TEST_F(FilesListTest, RemovingRowsOneAndThreeKeepsTheOthersInOrder)
 
 TEST_F(FilesListTest, RemovingEveryRowDisablesEncode)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     ClickRow(0);
     ClickRow(4, B_SHIFT_KEY);
     harness::Click(FindView(window, "RemoveFiles"));
@@ -108,7 +108,7 @@ TEST_F(FilesListTest, RemovingEveryRowDisablesEncode)
 
 TEST_F(FilesListTest, MoveUpAndDownMoveTheSelectedRow)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     ClickRow(2);
     harness::Click(FindView(window, "MoveUp"));
     EXPECT_EQ(Rows(), (std::vector<std::string>{paths[0], paths[2], paths[1], paths[3], paths[4]}));
@@ -124,7 +124,7 @@ TEST_F(FilesListTest, MoveUpAndDownMoveTheSelectedRow)
 
 TEST_F(FilesListTest, MoveCommandWithTwoSelectedRowsMovesNothing)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     ClickRow(1);
     ClickRow(2, B_CONTROL_KEY);
     window->PostMessage('MVUP');
@@ -134,7 +134,7 @@ TEST_F(FilesListTest, MoveCommandWithTwoSelectedRowsMovesNothing)
 
 TEST_F(FilesListTest, NewEmptiesTheListAndDisablesEncode)
 {
-    LaunchWithFive();
+    ASSERT_NO_FATAL_FAILURE(LaunchWithFive());
     ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "New"));
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(EncodeEnabled());
@@ -146,7 +146,7 @@ TEST_F(FilesListTest, NewEmptiesTheListAndDisablesEncode)
 
 TEST_F(FilesListTest, DroppedFilesBecomeRowsInOrderAndLinksTheirTargets)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::vector<std::string> dropped = {MakeFile("one.wav"), MakeFile("two words.wav"),
                                         MakeFile("three;semi.wav")};
     harness::Drop(window, ListCenter(), dropped);

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(FilesTabTest, AddPanelAddsChosenFilesAndHidesWithCancelLabel)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string a = MakeFile("a.wav"), b = MakeFile("b.wav");
     BWindow* panel = OpenAddPanel();
     ASSERT_NE(panel, nullptr);
@@ -64,7 +64,7 @@ TEST_F(FilesTabTest, AddPanelAddsChosenFilesAndHidesWithCancelLabel)
 
 TEST_F(FilesTabTest, DontCloseOnAddKeepsThePanelOpenWithCloseLabel)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string a = MakeFile("a.wav");
     SetDontCloseOnAdd(true);
     BWindow* panel = OpenAddPanel();
@@ -86,7 +86,7 @@ TEST_F(FilesTabTest, DontCloseOnAddKeepsThePanelOpenWithCloseLabel)
 
 TEST_F(FilesTabTest, ListFileChosenInTheAddPanelIsOpenedAsAList)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     ListFile("songs.tvk", {"/x/one.wav", "/x/two.wav"});
     BWindow* panel = OpenAddPanel();
     ASSERT_NE(panel, nullptr);
@@ -99,7 +99,7 @@ TEST_F(FilesTabTest, ListFileChosenInTheAddPanelIsOpenedAsAList)
 
 TEST_F(FilesTabTest, ReferencesAreSortedByType)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string listFile = ListFile("l.tvk", {"/from/list.wav"});
     std::string untyped = MakeFile("untyped.tvk", kHeader);
     std::string a = MakeFile("a.wav"), b = MakeFile("b.wav");

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(ListFileTest, EmptyListIsTheHeaderAloneWithTheListType)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     Save(Path("empty.tvk"));
     EXPECT_EQ(ReadFile(Path("empty.tvk")), kHeader);
     EXPECT_EQ(kHeader.size(), 77u);
@@ -81,7 +81,7 @@ TEST_F(ListFileTest, EmptyListIsTheHeaderAloneWithTheListType)
 
 TEST_F(ListFileTest, RowsWithSemicolonsAndBlanksRoundTrip)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::vector<std::string> rows = {MakeFile("plain.wav"), MakeFile("two words.wav"),
                                      MakeFile("semi;colon.wav"), MakeFile("sub dir/a;b c.flac")};
     SendRefs(rows);
@@ -99,7 +99,7 @@ TEST_F(ListFileTest, RowsWithSemicolonsAndBlanksRoundTrip)
 
 TEST_F(ListFileTest, ReaderRules)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     const std::string path1023(1023, 'p');
     struct Case {
         const char* what;
@@ -134,7 +134,7 @@ TEST_F(ListFileTest, ReaderRules)
 
 TEST_F(ListFileTest, DontClearOnOpenDecidesWhetherRowsStay)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string file = MakeFile("two.tvk", kHeader + "0;/a\n0;/b\n");
     for (bool keep : {false, true}) {
         ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "New"));
@@ -152,7 +152,7 @@ TEST_F(ListFileTest, DontClearOnOpenDecidesWhetherRowsStay)
 
 TEST_F(ListFileTest, OpeningBringsTheFilesTabToTheFront)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     SelectTab(2);
     ASSERT_EQ(SelectedTab(), 2);
     Open(MakeFile("one.tvk", kHeader + "0;/a\n"));
@@ -161,7 +161,7 @@ TEST_F(ListFileTest, OpeningBringsTheFilesTabToTheFront)
 
 TEST_F(ListFileTest, UnreadableFileShowsOpenOpenErrorAndChangesNothing)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     SendRefs({MakeFile("x.wav")});
     SelectTab(1);
     auto opening = OpenAside(Path("missing.tvk"));
@@ -180,7 +180,7 @@ TEST_F(ListFileTest, ReadOnlyFolderShowsSaveOpenError)
     fs::create_directories(folder / "locked");
     BecomeOrdinaryUser();
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto saving = SaveAside(Path("locked/list.tvk"));
     std::string text;
     ASSERT_TRUE(harness::AnswerAlert("SaveOpenError", "OK", &text));
@@ -191,7 +191,7 @@ TEST_F(ListFileTest, ReadOnlyFolderShowsSaveOpenError)
 
 TEST_F(ListFileTest, ShortWriteShowsSaveWriteErrorAndKeepsTheOlderList)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     SendRefs({MakeFile("old.wav")});
     Save(Path("kept.tvk"));
     const std::string older = ReadFile(Path("kept.tvk"));
@@ -220,7 +220,7 @@ TEST_F(ListFileTest, ShortWriteShowsSaveWriteErrorAndKeepsTheOlderList)
 
 TEST_F(ListFileTest, SavingOverAnExistingListReplacesIt)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     MakeFile("over.tvk", "something else entirely\n");
     SendRefs({MakeFile("new.wav")});
     Save(Path("over.tvk"));
@@ -229,7 +229,7 @@ TEST_F(ListFileTest, SavingOverAnExistingListReplacesIt)
 
 TEST_F(ListFileTest, SaveAndOpenThroughTheMenuAndPanels)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::vector<std::string> rows = {MakeFile("song one.wav"), MakeFile("song;two.wav")};
     SendRefs(rows);
 
@@ -260,7 +260,7 @@ TEST_F(ListFileTest, LaunchingWithAListFileOpensIt)
 {
     std::string file = MakeFile("start.tvk", kHeader + "0;/first\n0;/second\n");
     std::string audio = MakeFile("extra.wav");
-    Launch({file, audio});
+    ASSERT_NO_FATAL_FAILURE(Launch({file, audio}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"/first", "/second"}));
 }
 

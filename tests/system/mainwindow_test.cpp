@@ -18,7 +18,7 @@ using harness::IsEnabled;
 
 TEST_F(SystemTest, WindowAtStartShowsFilesTabAndOnlyTheButtonsThatCanWork)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_STREQ(window->Title(), "Tarvik OggVorbis Frontend 1.2a");
     ASSERT_TRUE(window->Lock());
     TabView* tabs = window->GetTabView();
@@ -44,7 +44,7 @@ TEST_F(SystemTest, WindowAtStartShowsFilesTabAndOnlyTheButtonsThatCanWork)
 
 TEST_F(SystemTest, ButtonsKeepTheirPlacesBesideEachOther)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(window->Lock());
     BView* back = window->FindView("BackView");
     BRect bounds = back->Bounds();
@@ -96,7 +96,7 @@ class ExitTest : public SystemTest, public ::testing::WithParamInterface<ExitWay
 
 TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     // A change made during the run must reach the executable.
     ASSERT_TRUE(window->Lock());
     app->dont_clear_on_open = true;
