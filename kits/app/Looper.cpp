@@ -79,23 +79,34 @@ thread_id BLooper::Run()
 {
     if (fThreadObject.joinable() || fRunning)
         return B_ALREADY_RUNNING;
-    // The new thread publishes its id before Run returns, so callers can rely on Thread().
-    std::mutex startMutex;
-    std::condition_variable started;
-    bool ready = false;
+    // The new thread publishes its id, then waits until fThreadObject is set: a looper
+    // whose first message quits it must not delete itself before that. The handshake
+    // lives in a shared block, since Run may return while the thread still touches it.
+    struct Start {
+        std::mutex mutex;
+        std::condition_variable condition;
+        thread_id id = -1;
+        bool published = false;
+        bool go = false;
+    };
+    auto start = std::make_shared<Start>();
     fRunning = true;
-    fThreadObject = std::thread([this, &startMutex, &started, &ready] {
+    fThreadObject = std::thread([this, start] {
         AdoptCallingThread();
         {
-            std::lock_guard guard(startMutex);
-            ready = true;
+            std::unique_lock lock(start->mutex);
+            start->id = fThread;
+            start->published = true;
+            start->condition.notify_all();
+            start->condition.wait(lock, [&] { return start->go; });
         }
-        started.notify_one();
         ThreadEntry();
     });
-    std::unique_lock lock(startMutex);
-    started.wait(lock, [&] { return ready; });
-    return fThread;
+    std::unique_lock lock(start->mutex);
+    start->condition.wait(lock, [&] { return start->published; });
+    start->go = true;
+    start->condition.notify_all();
+    return start->id;
 }
 
 void BLooper::AdoptCallingThread()

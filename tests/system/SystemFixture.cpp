@@ -43,10 +43,12 @@ void SystemTest::TearDown()
     fs::remove_all(folder);
 }
 
-void SystemTest::Launch(const std::vector<std::string>& documents)
+void SystemTest::Launch(const std::vector<std::string>& documents, bool makeApp)
 {
-    BApplication::SetLaunchArguments(documents);
-    app = std::make_unique<TFApp>();
+    if (makeApp) {
+        BApplication::SetLaunchArguments(documents);
+        app = std::make_unique<TFApp>();
+    }
     loop = std::thread([this] { app->Run(); });
     // The window registers with the application while it is still being built; it is
     // ready once the application, between two messages, holds it.

@@ -26,7 +26,8 @@ protected:
     void TearDown() override;
 
     // Starts TFApp with these launch documents and waits for the main window to show.
-    void Launch(const std::vector<std::string>& documents = {});
+    // With makeApp false the test has made the application object itself.
+    void Launch(const std::vector<std::string>& documents = {}, bool makeApp = true);
     // Waits for the application's loop to end (after the test made it quit).
     bool WaitForQuit();
 
