@@ -7,3 +7,5 @@ EncoderView::EncoderView(BRect frame) : BView(frame, "Oggenc options", B_FOLLOW_
 }
 
 EncoderView::~EncoderView() = default;
+
+void EncoderView::MessageReceived(BMessage*) {}
