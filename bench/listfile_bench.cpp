@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     auto app = std::make_unique<TFApp>();
     std::thread loop([&] { app->Run(); });
     MainWindow* window = nullptr;
-    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(20);
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
     while (window == nullptr && Clock::now() < giveUp) {
         if (app->Lock()) {
             window = app->GetMainWindow();
@@ -170,6 +170,8 @@ int main(int argc, char** argv)
     }
     if (window == nullptr) {
         std::fprintf(stderr, "the main window did not appear\n");
+        app->PostMessage(B_QUIT_REQUESTED);
+        loop.join();
         return 1;
     }
     window->Lock();

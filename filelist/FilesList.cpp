@@ -1,5 +1,6 @@
 #include "filelist/FilesList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -239,20 +240,21 @@ void FilesList::Save(const char* path)
     };
 
     BNodeInfo nodeInfo(&file);
-    if (file.Write(kListHeader, kListHeaderLength) != ssize_t(kListHeaderLength)) {
-        fail();
-        return;
-    }
+    // The whole list goes out in a few large writes: one write per row costs a system
+    // call per row, which is most of the time for a big library.
+    std::string bytes(kListHeader, kListHeaderLength);
     ownerWindow->Lock();
-    std::vector<std::string> lines;
-    lines.reserve(size_t(CountItems()));
     for (int32 i = 0; i < CountItems(); i++) {
-        const BStringItem* row = static_cast<const BStringItem*>(ItemAt(i));
-        lines.push_back(std::string("0;") + row->Text() + "\n");
+        bytes += "0;";
+        bytes += static_cast<const BStringItem*>(ItemAt(i))->Text();
+        bytes += '\n';
     }
     ownerWindow->Unlock();
-    for (const std::string& line : lines) {
-        if (file.Write(line.data(), line.size()) != ssize_t(line.size())) {
+    // A write that falls short means the disk or a limit stopped it.
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (size_t done = 0; done < bytes.size(); done += kChunk) {
+        const size_t length = std::min(kChunk, bytes.size() - done);
+        if (file.Write(bytes.data() + done, length) != ssize_t(length)) {
             fail();
             return;
         }
@@ -276,7 +278,10 @@ void FilesList::Open(const char* path)
         ShowAlert("OpenOpenError", kOpenOpenError, B_STOP_ALERT);
         return;
     }
-    std::vector<std::string> paths;
+    // The rows are made before the window is locked and go in with one insertion: added
+    // one by one, each would redraw the list and reset its scroll bar, which is most of
+    // the time for a big library.
+    std::vector<std::unique_ptr<BListItem>> rows;
     char buffer[1028];
     while (fgets(buffer, kReadLength, file) != nullptr) {
         const char first = buffer[0];
@@ -294,7 +299,7 @@ void FilesList::Open(const char* path)
         // the path either.
         if (endsInLineFeed && length > index + 1 && buffer[length - 1] == '\r')
             buffer[--length] = '\0';
-        paths.emplace_back(buffer + index + 1, length - index - 1);
+        rows.push_back(std::make_unique<BStringItem>(buffer + index + 1));
     }
     fclose(file);
 
@@ -302,15 +307,24 @@ void FilesList::Open(const char* path)
     ownerWindow->GetTabView()->Select(0);
     if (!tf_app()->dont_clear_on_open) {
         // The list owns its rows, so emptying it frees them.
-        std::vector<BListItem*> rows;
-        rows.reserve(size_t(CountItems()));
+        std::vector<BListItem*> old;
+        old.reserve(size_t(CountItems()));
         for (int32 i = 0; i < CountItems(); i++)
-            rows.push_back(ItemAt(i));
+            old.push_back(ItemAt(i));
         MakeEmpty();
-        for (BListItem* row : rows)
+        for (BListItem* row : old)
             delete row;
     }
-    for (const std::string& row : paths)
-        AddItem(new BStringItem(row.c_str()));
+    std::vector<BListItem*> added;
+    added.reserve(rows.size());
+    for (const std::unique_ptr<BListItem>& row : rows)
+        added.push_back(row.get());
+    // What AddItem does after each row, done once for them all.
+    if (!added.empty() && AddList(added)) {
+        for (std::unique_ptr<BListItem>& row : rows)
+            row.release();
+        encodeButton->SetEnabled(true);
+        SelectionChanged();
+    }
     ownerWindow->Unlock();
 }
