@@ -18,7 +18,8 @@
 #include "storage/Entry.h"
 #include "storage/Path.h"
 
-namespace {
+namespace
+{
 
 BMenuItem* Item(const char* label, uint32 command)
 {
@@ -189,4 +190,3 @@ void MainWindow::OpenListChosen(BMessage* message)
         return;
     fileList->Open(path.Path());
 }
-

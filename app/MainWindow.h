@@ -14,7 +14,8 @@ class FilesList;
 class ProgressWindow;
 class TabView;
 
-class MainWindow : public BWindow {
+class MainWindow : public BWindow
+{
 public:
     // ref is the launch document, opened as a list file before the window is shown, or
     // null. The window is built hidden.

@@ -5,10 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/Message.h"
 
-TFApp::TFApp()
-    : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]())
-{
-}
+TFApp::TFApp() : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]()) {}
 
 TFApp::~TFApp() = default;
 

@@ -10,7 +10,8 @@
 
 class MainWindow;
 
-class TFApp : public BApplication {
+class TFApp : public BApplication
+{
 public:
     TFApp();
     ~TFApp() override;

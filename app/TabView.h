@@ -9,7 +9,8 @@ class FilesView;
 class MainWindow;
 class OptionsView;
 
-class TabView : public BTabView {
+class TabView : public BTabView
+{
 public:
     TabView(BRect frame, BButton* encodeButton, MainWindow* window);
     ~TabView() override;

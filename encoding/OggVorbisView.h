@@ -3,7 +3,8 @@
 
 #include "interface/View.h"
 
-class EncoderView : public BView {
+class EncoderView : public BView
+{
 public:
     explicit EncoderView(BRect frame);
     ~EncoderView() override;

@@ -13,6 +13,7 @@
 #include "app/Message.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
+#include "filelist/ListFileReader.h"
 #include "interface/Button.h"
 #include "interface/StringItem.h"
 #include "interface/Window.h"
@@ -35,9 +36,6 @@ constexpr const char* kSaveOpenError =
 constexpr const char* kSaveWriteError = "Can't write to output file. Disk full?";
 constexpr const char* kOpenOpenError =
     "Can't open input file. Please make sure you have access to the file.";
-
-// A read yields at most 1025 characters and the terminating NUL.
-constexpr int kReadLength = 1026;
 
 std::unique_ptr<BFilePanel> MakeListPanel(file_panel_mode mode, uint32 command, const char* title,
                                           const char* defaultLabel)
@@ -282,25 +280,8 @@ void FilesList::Open(const char* path)
     // one by one, each would redraw the list and reset its scroll bar, which is most of
     // the time for a big library.
     std::vector<std::unique_ptr<BListItem>> rows;
-    char buffer[1028];
-    while (fgets(buffer, kReadLength, file) != nullptr) {
-        const char first = buffer[0];
-        if (first == '\0' || first == '\r' || first == '\n' || first == '#')
-            continue;
-        size_t length = strlen(buffer);
-        const char* separator = static_cast<const char*>(memchr(buffer, ';', length));
-        size_t index = separator != nullptr ? size_t(separator - buffer) : length;
-        if (index + 1 >= length)
-            continue;
-        const bool endsInLineFeed = buffer[length - 1] == '\n';
-        if (endsInLineFeed || buffer[length - 1] == '\r')
-            buffer[--length] = '\0';
-        // Lists edited on other systems end their lines in CR LF; the CR is no part of
-        // the path either.
-        if (endsInLineFeed && length > index + 1 && buffer[length - 1] == '\r')
-            buffer[--length] = '\0';
-        rows.push_back(std::make_unique<BStringItem>(buffer + index + 1));
-    }
+    for (const std::string& row : ListFileReader::ReadRows(file))
+        rows.push_back(std::make_unique<BStringItem>(row.c_str()));
     fclose(file);
 
     ownerWindow->Lock();

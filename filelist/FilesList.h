@@ -12,7 +12,8 @@ class BFilePanel;
 class BListItem;
 class MainWindow;
 
-class FilesList : public BListView {
+class FilesList : public BListView
+{
 public:
     FilesList(BRect frame, MainWindow* window);
     ~FilesList() override;

@@ -12,7 +12,8 @@ class BScrollView;
 class FilesList;
 class MainWindow;
 
-class FilesView : public BView {
+class FilesView : public BView
+{
 public:
     FilesView(BRect frame, BButton* encodeButton, MainWindow* window);
     ~FilesView() override;

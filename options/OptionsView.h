@@ -3,7 +3,8 @@
 
 #include "interface/View.h"
 
-class OptionsView : public BView {
+class OptionsView : public BView
+{
 public:
     explicit OptionsView(BRect frame);
     ~OptionsView() override;

@@ -6,7 +6,8 @@
 #include "storage/StorageDefs.h"
 #include "support/TypeConstants.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kLocationAttr = "encoder_location";
 constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";

@@ -1,7 +1,8 @@
 // A point in a view's or a window's coordinates.
 #pragma once
 
-class BPoint {
+class BPoint
+{
 public:
     constexpr BPoint() = default;
     constexpr BPoint(float x, float y) : x(x), y(y) {}

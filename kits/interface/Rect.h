@@ -6,7 +6,8 @@
 
 #include "interface/Point.h"
 
-class BRect {
+class BRect
+{
 public:
     constexpr BRect() = default; // invalid: (0,0)-(-1,-1)
     constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}

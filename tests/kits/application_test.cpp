@@ -10,10 +10,12 @@
 #include "app/Application.h"
 #include "app/Message.h"
 
-namespace {
+namespace
+{
 
 // Notes what reaches the application and when, relative to ReadyToRun.
-class ProbeApp : public BApplication {
+class ProbeApp : public BApplication
+{
 public:
     ProbeApp() : BApplication("application/x-vnd.test-probe") {}
     void RefsReceived(BMessage* message) override
@@ -49,8 +51,8 @@ std::string MakeFile(const std::filesystem::path& dir, const char* name)
 
 TEST(Application, LaunchDocumentsArriveAsOneMessageBeforeReadyToRun)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tvk-app-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tvk-app-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     BApplication::SetLaunchArguments({MakeFile(dir, "a.wav"), MakeFile(dir, "b list.tvk")});
     ProbeApp app;
@@ -92,7 +94,8 @@ TEST(Application, AppInfoNamesTheRunningExecutable)
 TEST(Application, QuitFromAnotherThreadEndsRun)
 {
     BApplication::SetLaunchArguments({});
-    class Idle : public BApplication {
+    class Idle : public BApplication
+    {
     public:
         Idle() : BApplication("application/x-vnd.test-idle") {}
     } app;

@@ -10,10 +10,12 @@
 #include "app/Message.h"
 #include "app/Messenger.h"
 
-namespace {
+namespace
+{
 
 // Records what it handled, and in which thread.
-class RecordingLooper : public BLooper {
+class RecordingLooper : public BLooper
+{
 public:
     explicit RecordingLooper(std::vector<uint32>* seen, std::atomic<thread_id>* thread)
         : BLooper("recorder"), fSeen(seen), fThread(thread)
@@ -86,7 +88,8 @@ TEST(Looper, LoopHoldsTheLockWhileHandlingAMessage)
 {
     std::promise<void> entered;
     std::promise<void> release;
-    class Blocking : public BLooper {
+    class Blocking : public BLooper
+    {
     public:
         Blocking(std::promise<void>* entered, std::shared_future<void> release)
             : fEntered(entered), fRelease(release)
@@ -144,7 +147,8 @@ TEST(Looper, MessengerToAGoneLooperOrHandlerFails)
 
 TEST(Looper, QuitRequestedCanRefuse)
 {
-    class Stubborn : public BLooper {
+    class Stubborn : public BLooper
+    {
     public:
         bool QuitRequested() override
         {

@@ -6,7 +6,8 @@
 #include "interface/Point.h"
 #include "interface/Rect.h"
 
-namespace {
+namespace
+{
 
 BMessage SampleMessage()
 {
@@ -120,17 +121,17 @@ TEST(Message, MalformedBytesAreRefusedAndLeaveTheMessageEmpty)
     for (const Case& c : cases) {
         std::vector<uint8> broken = bytes;
         broken[c.offset] = c.value;
-        EXPECT_NE(message.Unflatten(reinterpret_cast<const char*>(broken.data()),
-                                    ssize_t(broken.size())),
-                  B_OK)
+        EXPECT_NE(
+            message.Unflatten(reinterpret_cast<const char*>(broken.data()), ssize_t(broken.size())),
+            B_OK)
             << c.what;
     }
 
     std::vector<uint8> longer = bytes;
     longer.push_back(0);
-    EXPECT_EQ(message.Unflatten(reinterpret_cast<const char*>(longer.data()),
-                                ssize_t(longer.size())),
-              B_BAD_DATA);
+    EXPECT_EQ(
+        message.Unflatten(reinterpret_cast<const char*>(longer.data()), ssize_t(longer.size())),
+        B_BAD_DATA);
 }
 
 TEST(Message, StringWithoutTerminatorFromOutsideIsRefused)

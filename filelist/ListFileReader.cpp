@@ -1,0 +1,36 @@
+#include "filelist/ListFileReader.h"
+
+#include <cstring>
+
+namespace
+{
+
+// One read yields at most 1025 characters and the terminating NUL.
+constexpr int kReadLength = 1026;
+
+} // namespace
+
+std::vector<std::string> ListFileReader::ReadRows(FILE* file)
+{
+    std::vector<std::string> paths;
+    char buffer[1028];
+    while (fgets(buffer, kReadLength, file) != nullptr) {
+        const char first = buffer[0];
+        if (first == '\0' || first == '\r' || first == '\n' || first == '#')
+            continue;
+        size_t length = strlen(buffer);
+        const char* separator = static_cast<const char*>(memchr(buffer, ';', length));
+        const size_t index = separator != nullptr ? size_t(separator - buffer) : length;
+        if (index + 1 >= length)
+            continue;
+        const bool endsInLineFeed = buffer[length - 1] == '\n';
+        if (endsInLineFeed || buffer[length - 1] == '\r')
+            buffer[--length] = '\0';
+        // Lists edited on other systems end their lines in CR LF; the CR is no part of
+        // the path either.
+        if (endsInLineFeed && length > index + 1 && buffer[length - 1] == '\r')
+            buffer[--length] = '\0';
+        paths.emplace_back(buffer + index + 1, length - index - 1);
+    }
+    return paths;
+}
