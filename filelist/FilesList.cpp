@@ -280,8 +280,9 @@ void FilesList::Open(const char* path)
     // one by one, each would redraw the list and reset its scroll bar, which is most of
     // the time for a big library.
     std::vector<std::unique_ptr<BListItem>> rows;
-    for (const std::string& row : ListFileReader::ReadRows(file))
-        rows.push_back(std::make_unique<BStringItem>(row.c_str()));
+    ListFileReader::ReadRows(file, [&rows](std::string_view row) {
+        rows.push_back(std::make_unique<BStringItem>(row.data()));
+    });
     fclose(file);
 
     ownerWindow->Lock();

@@ -13,6 +13,12 @@ constexpr int kReadLength = 1026;
 std::vector<std::string> ListFileReader::ReadRows(FILE* file)
 {
     std::vector<std::string> paths;
+    ReadRows(file, [&paths](std::string_view row) { paths.emplace_back(row); });
+    return paths;
+}
+
+void ListFileReader::ReadRows(FILE* file, const std::function<void(std::string_view)>& row)
+{
     char buffer[1028];
     while (fgets(buffer, kReadLength, file) != nullptr) {
         const char first = buffer[0];
@@ -30,7 +36,6 @@ std::vector<std::string> ListFileReader::ReadRows(FILE* file)
         // the path either.
         if (endsInLineFeed && length > index + 1 && buffer[length - 1] == '\r')
             buffer[--length] = '\0';
-        paths.emplace_back(buffer + index + 1, length - index - 1);
+        row(std::string_view(buffer + index + 1, length - index - 1));
     }
-    return paths;
 }

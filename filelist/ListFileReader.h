@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ListFileReader
@@ -13,4 +15,7 @@ class ListFileReader
 public:
     // The rows of a stream opened for reading, up to its end or a read error.
     static std::vector<std::string> ReadRows(FILE* file);
+    // The same, each row handed to `row` as it is read; the view lasts for the call and
+    // is followed by a NUL, so its data is also the row as a C string.
+    static void ReadRows(FILE* file, const std::function<void(std::string_view)>& row);
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "filelist/ListFileReader.h"
 
@@ -16,13 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (input.empty())
         fgetc(file); // an empty stream
-    for (const std::string& row : ListFileReader::ReadRows(file)) {
-        // A row never exceeds what one read can hold, and never holds its line end.
-        if (row.size() > 1024 || row.find('\n') != std::string::npos)
+    ListFileReader::ReadRows(file, [&input](std::string_view row) {
+        // A row never exceeds what one read can hold, never holds its line end, is a
+        // piece of the input, and is followed by a NUL for those who take it as C text.
+        if (row.size() > 1024 || row.find('\n') != std::string_view::npos)
             abort();
         if (input.find(row) == std::string::npos)
             abort();
-    }
+        if (row.data()[row.size()] != '\0')
+            abort();
+    });
     fclose(file);
     return 0;
 }
