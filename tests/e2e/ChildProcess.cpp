@@ -46,7 +46,8 @@ std::string NameOf(const std::string& assignment)
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& environment,
-                                                  std::string* error)
+                                                  std::string* error,
+                                                  const std::string& workingDirectory)
 {
     if (arguments.empty()) {
         *error = "no program given";
@@ -79,6 +80,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     pid_t pid = 0;
     int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -13,11 +13,13 @@ class ChildProcess
 {
 public:
     // Starts arguments[0] (looked up in PATH when it has no slash) with the test's
-    // environment, where each "NAME=value" of `environment` replaces NAME. Null, with
-    // *error set, when it cannot be started.
+    // environment, where each "NAME=value" of `environment` replaces NAME, in
+    // `workingDirectory` when one is given. Null, with *error set, when it cannot be
+    // started.
     static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
                                                const std::vector<std::string>& environment,
-                                               std::string* error);
+                                               std::string* error,
+                                               const std::string& workingDirectory = "");
     ~ChildProcess();
 
     ChildProcess(const ChildProcess&) = delete;
