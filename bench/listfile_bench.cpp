@@ -146,6 +146,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path folder = folderTemplate;
+    // Gone however the run ends.
+    struct RemoveFolder {
+        fs::path path;
+        ~RemoveFolder() { fs::remove_all(path); }
+    } removeFolder{folder};
     // The application keeps its settings on its executable and its desktop files under
     // XDG: both in the bench's own folder.
     const std::string executable = (folder / "tarvik").string();
@@ -249,6 +254,5 @@ int main(int argc, char** argv)
     app->PostMessage(B_QUIT_REQUESTED);
     loop.join();
     app.reset();
-    fs::remove_all(folder);
     return sound ? 0 : 1;
 }
