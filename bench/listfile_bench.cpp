@@ -189,6 +189,8 @@ int main(int argc, char** argv)
     const std::string plain = (folder / "plain.tvk").string();
     if (!WriteAll(input, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", input.c_str());
+        app->PostMessage(B_QUIT_REQUESTED);
+        loop.join();
         return 1;
     }
 
