@@ -317,6 +317,13 @@ void DisplayServer::ThreadMain()
             if (fQuit)
                 break;
         } else {
+            // The wake that came with the quit may have been handled by the loop below
+            // already, so the quit is looked at before waiting as well as after.
+            {
+                std::lock_guard guard(fWakeMutex);
+                if (fQuit)
+                    break;
+            }
             if (SDL_WaitEvent(&event) != 0)
                 HandleEvent(event);
             std::lock_guard guard(fWakeMutex);
@@ -431,6 +438,9 @@ int32 DisplayServer::CreateWindow(const WindowSpec& spec)
                              PixelWidth(spec.frame), PixelHeight(spec.frame), flags);
         if (sdl == nullptr)
             return;
+        // The first surface may make SDL recreate the native window; have that happen
+        // now, while it is hidden, rather than after it was shown to the desktop.
+        SDL_GetWindowSurface(sdl);
         auto window = std::make_unique<Window>();
         window->id = fNextWindow++;
         window->sdl = sdl;

@@ -90,11 +90,8 @@ protected:
         std::vector<std::string> arguments = {fExecutable.string()};
         arguments.insert(arguments.end(), documents.begin(), documents.end());
         std::string error;
-        // Without SDL_FRAMEBUFFER_ACCELERATION=0, SDL swaps each window's X window for
-        // an OpenGL one at its first frame, and a window just found by its title may be
-        // gone the next moment.
         fProgram = ChildProcess::Start(arguments,
-                                       {"SDL_VIDEODRIVER=x11", "SDL_FRAMEBUFFER_ACCELERATION=0",
+                                       {"SDL_VIDEODRIVER=x11",
                                         "XDG_DATA_HOME=" + (fFolder / "xdg-data").string(),
                                         "XDG_CONFIG_HOME=" + (fFolder / "xdg-config").string()},
                                        &error, fFolder.string());
