@@ -75,9 +75,7 @@ FilesList::~FilesList()
 {
     // The buttons may be gone already (siblings go first), so the rule no longer applies.
     removeButton = moveUpButton = moveDownButton = nullptr;
-    // The rows belong to the list.
-    for (int32 i = CountItems() - 1; i >= 0; i--)
-        delete BListView::RemoveItem(i);
+    FreeAllRows();
 }
 
 void FilesList::SetButtons(BButton* encode, BButton* remove, BButton* moveUp, BButton* moveDown)
@@ -148,10 +146,22 @@ void FilesList::RemoveFiles()
 
 void FilesList::Clear()
 {
-    for (int32 i = CountItems() - 1; i >= 0; i--)
-        delete BListView::RemoveItem(i);
+    FreeAllRows();
     encodeButton->SetEnabled(false);
     SelectionChanged();
+}
+
+void FilesList::FreeAllRows()
+{
+    // One emptying of the view instead of a removal per row, which would redraw and
+    // reset the scroll bar each time; the rows are the list's, so they are freed.
+    std::vector<BListItem*> rows;
+    rows.reserve(size_t(CountItems()));
+    for (int32 i = 0; i < CountItems(); i++)
+        rows.push_back(ItemAt(i));
+    MakeEmpty();
+    for (BListItem* row : rows)
+        delete row;
 }
 
 void FilesList::MoveUp()
@@ -287,16 +297,8 @@ void FilesList::Open(const char* path)
 
     ownerWindow->Lock();
     ownerWindow->GetTabView()->Select(0);
-    if (!tf_app()->dont_clear_on_open) {
-        // The list owns its rows, so emptying it frees them.
-        std::vector<BListItem*> old;
-        old.reserve(size_t(CountItems()));
-        for (int32 i = 0; i < CountItems(); i++)
-            old.push_back(ItemAt(i));
-        MakeEmpty();
-        for (BListItem* row : old)
-            delete row;
-    }
+    if (!tf_app()->dont_clear_on_open)
+        FreeAllRows();
     std::vector<BListItem*> added;
     added.reserve(rows.size());
     for (const std::unique_ptr<BListItem>& row : rows)

@@ -43,6 +43,8 @@ public:
     void SetButtons(BButton* encode, BButton* remove, BButton* moveUp, BButton* moveDown);
 
 private:
+    void FreeAllRows();
+
     std::unique_ptr<BFilePanel> savePanel;
     std::unique_ptr<BFilePanel> openPanel;
     MainWindow* ownerWindow;
