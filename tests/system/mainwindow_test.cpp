@@ -123,6 +123,16 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExitTest,
-                         ::testing::Values(ExitWay::Menu, ExitWay::Button, ExitWay::CloseBox));
+                         ::testing::Values(ExitWay::Menu, ExitWay::Button, ExitWay::CloseBox),
+                         [](const ::testing::TestParamInfo<ExitWay>& info) {
+                             switch (info.param) {
+                             case ExitWay::Menu:
+                                 return "Menu";
+                             case ExitWay::Button:
+                                 return "Button";
+                             default:
+                                 return "CloseBox";
+                             }
+                         });
 
 } // namespace
