@@ -315,13 +315,19 @@ BPoint BView::OffsetInWindow() const
 
 BRect BView::VisibleRectInWindow() const
 {
+    // One walk up the parents: each ancestor's bounds, in window coordinates, clip the
+    // view; every invalidation asks this, so it must not be quadratic in the depth.
     BPoint offset = OffsetInWindow();
-    BRect rect = Bounds().OffsetByCopy(offset.x, offset.y);
-    if (fParent != nullptr)
-        return rect & fParent->VisibleRectInWindow();
+    BRect visible = Bounds().OffsetByCopy(offset.x, offset.y);
+    const BView* child = this;
+    for (const BView* view = fParent; view != nullptr; view = view->fParent) {
+        offset -= child->fFrame.LeftTop() - child->fOrigin;
+        visible = visible & view->Bounds().OffsetByCopy(offset.x, offset.y);
+        child = view;
+    }
     if (fWindow != nullptr)
-        return rect & fWindow->Bounds();
-    return rect;
+        visible = visible & fWindow->Bounds();
+    return visible;
 }
 
 BPoint BView::ConvertToScreen(BPoint point) const
