@@ -1,8 +1,16 @@
-// What the platform knows about running applications.
+// What the platform knows about running applications, and how programs are started.
+//
+// Programs are started with posix_spawn and an argument vector, never through a shell;
+// a team id is the process id. The roster holds each program it launched by a pidfd
+// (kernel/Teams.h), so kill_team never hits a recycled id, and reaps it when it ends.
 #pragma once
 
+#include "app/AppDefs.h"
+#include "app/Messenger.h"
 #include "kernel/OS.h"
 #include "storage/EntryRef.h"
+
+class BMessage;
 
 struct app_info {
     thread_id thread = -1;
@@ -11,3 +19,54 @@ struct app_info {
     entry_ref ref; // the running executable
     char signature[256] = {};
 };
+
+class BRoster
+{
+public:
+    BRoster() = default;
+
+    // Runs the file `ref` names with argv[0] set to its path and then the `argc`
+    // arguments exactly as given. B_OK and the team; else B_ENTRY_NOT_FOUND (no such
+    // file), B_LAUNCH_FAILED_EXECUTABLE (not an executable file), B_PERMISSION_DENIED,
+    // B_BAD_VALUE or B_LAUNCH_FAILED, and no team is started. The arguments are copied
+    // before this returns.
+    status_t Launch(const entry_ref* ref, int32 argc, const char* const* argv,
+                    team_id* team = nullptr) const;
+
+    // Runs the preferred application for `mimeType` from the freedesktop MIME database:
+    // the [Default Applications] of mimeapps.list (in $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS,
+    // then the applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS), else the
+    // applications' mimeinfo.cache. Its .desktop Exec line is split by the desktop-entry
+    // rules, %f/%u take the first argument and %F/%U all of them. Without a preferred
+    // application, xdg-open (on PATH) is run with the first argument; without that,
+    // B_LAUNCH_FAILED_NO_PREFERRED_APP.
+    status_t Launch(const char* mimeType, int32 argc, const char* const* argv,
+                    team_id* team = nullptr) const;
+
+    // Opens a document: an executable file is run (with the paths of the message's
+    // "refs" as arguments, if any); any other file is handed to the preferred
+    // application for its type (BNodeInfo), else to xdg-open.
+    status_t Launch(const entry_ref* ref, const BMessage* message = nullptr,
+                    team_id* team = nullptr) const;
+
+    // With B_REQUEST_QUIT, every program this roster launched sends `target`
+    // B_SOME_APP_QUIT when it ends: "be:ref" (the program's file), "be:team" (int32)
+    // and "be:signature" (text, may be empty). Watchers are told in the order they
+    // started watching; one whose target has gone is dropped. With B_REQUEST_LAUNCHED
+    // it is sent B_SOME_APP_LAUNCHED, with the same fields, for each program launched. Watching
+    // again with the same target replaces its events. B_BAD_VALUE for an invalid target.
+    status_t StartWatching(BMessenger target,
+                           uint32 events = B_REQUEST_LAUNCHED | B_REQUEST_QUIT) const;
+    // Once this returns, `target` gets no further notice. B_BAD_VALUE when it was not
+    // watching.
+    status_t StopWatching(BMessenger target) const;
+
+    // True while a program this roster launched has not ended.
+    bool IsRunning(team_id team) const;
+    // The file and team of a program this roster launched and that still runs;
+    // B_BAD_TEAM_ID otherwise.
+    status_t GetRunningAppInfo(team_id team, app_info* info) const;
+};
+
+// The process's roster.
+extern const BRoster* be_roster;

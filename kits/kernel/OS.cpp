@@ -1,5 +1,7 @@
 #include "kernel/OS.h"
 
+#include "kernel/Teams.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,4 +11,9 @@ thread_id find_thread(const char* name)
     if (name != nullptr)
         return B_NAME_NOT_FOUND;
     return thread_id(syscall(SYS_gettid));
+}
+
+status_t kill_team(team_id team)
+{
+    return TeamTable::Default().Kill(team);
 }

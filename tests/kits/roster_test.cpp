@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/AppDefs.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "app/Messenger.h"
+#include "app/Roster.h"
+#include "kernel/OS.h"
+#include "storage/Entry.h"
+#include "storage/Node.h"
+#include "storage/NodeInfo.h"
+#include "storage_temp_dir.h"
+
+namespace
+{
+
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+struct Notice {
+    uint32 what;
+    entry_ref ref;
+    int32 team;
+    bool hasSignature;
+};
+
+// Collects the roster's notices and lets the test wait for one.
+class NoticeLooper : public BLooper
+{
+public:
+    NoticeLooper() : BLooper("notices") {}
+
+    void MessageReceived(BMessage* message) override
+    {
+        Notice notice{message->what, entry_ref(), -1, false};
+        message->FindRef("be:ref", &notice.ref);
+        message->FindInt32("be:team", &notice.team);
+        std::string signature;
+        notice.hasSignature = message->FindString("be:signature", &signature) == B_OK;
+        std::lock_guard guard(fMutex);
+        fNotices.push_back(notice);
+        fCondition.notify_all();
+    }
+
+    // The quit notice for `team`, waited for until the deadline.
+    bool WaitForQuit(team_id team, Notice* found)
+    {
+        std::unique_lock lock(fMutex);
+        return fCondition.wait_for(lock, kDeadline, [&] {
+            for (const Notice& notice : fNotices) {
+                if (notice.what == B_SOME_APP_QUIT && notice.team == team) {
+                    *found = notice;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    std::vector<Notice> Notices()
+    {
+        std::lock_guard guard(fMutex);
+        return fNotices;
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fCondition;
+    std::vector<Notice> fNotices;
+};
+
+// A running notice looper, quit when the test ends.
+class Watcher
+{
+public:
+    Watcher() : fLooper(new NoticeLooper) { fLooper->Run(); }
+    ~Watcher()
+    {
+        if (fLooper->Lock())
+            fLooper->Quit();
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    NoticeLooper* operator->() const { return fLooper; }
+    BMessenger Messenger() const { return BMessenger(fLooper); }
+
+private:
+    NoticeLooper* fLooper;
+};
+
+entry_ref RefFor(const std::string& path)
+{
+    entry_ref ref;
+    EXPECT_EQ(BEntry(path.c_str()).GetRef(&ref), B_OK) << path;
+    return ref;
+}
+
+// What the recorder wrote: its argv, argv[0] first.
+std::vector<std::string> ReadRecord(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    std::string text = contents.str();
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        arguments.push_back(text.substr(start, end - start));
+    return arguments;
+}
+
+class RosterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fTemp.IsValid());
+        unsetenv("TVK_ARGV_WAIT");
+        ASSERT_EQ(be_roster->StartWatching(fWatcher.Messenger(), B_REQUEST_QUIT), B_OK);
+    }
+
+    // Sets where the recorder writes; returns that path.
+    std::string RecordTo(const std::string& name)
+    {
+        std::string path = fTemp.Path(name);
+        setenv("TVK_ARGV_RECORD", path.c_str(), 1);
+        return path;
+    }
+
+    void WaitForQuit(team_id team, const std::string& program)
+    {
+        Notice notice;
+        ASSERT_TRUE(fWatcher->WaitForQuit(team, &notice)) << "no quit notice for " << program;
+        EXPECT_EQ(notice.ref, RefFor(program));
+        EXPECT_TRUE(notice.hasSignature);
+    }
+
+    StorageTempDir fTemp;
+    Watcher fWatcher;
+    const std::string fRecorder = TVK_ARGV_RECORDER;
+};
+
+TEST_F(RosterTest, LaunchByRefPassesTheArgumentsExactlyAndAnnouncesTheEnd)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-b", "192", "/music/a b.wav"},
+        {"", " ", "", "\"quoted\"", "it's", "tab\there", "trailing "},
+        {"%U", "$HOME", "; rm -rf x", "*"},
+    };
+    entry_ref recorder = RefFor(fRecorder);
+    for (size_t i = 0; i < cases.size(); i++) {
+        std::string record = RecordTo("record" + std::to_string(i));
+        std::vector<const char*> argv;
+        for (const std::string& argument : cases[i])
+            argv.push_back(argument.c_str());
+        team_id team = -1;
+        ASSERT_EQ(be_roster->Launch(&recorder, int32(argv.size()), argv.data(), &team), B_OK);
+        EXPECT_GT(team, 0);
+        WaitForQuit(team, fRecorder);
+
+        std::vector<std::string> expected{fRecorder};
+        expected.insert(expected.end(), cases[i].begin(), cases[i].end());
+        EXPECT_EQ(ReadRecord(record), expected) << "case " << i;
+        EXPECT_FALSE(be_roster->IsRunning(team));
+        EXPECT_EQ(kill_team(team), B_BAD_TEAM_ID);
+    }
+}
+
+TEST_F(RosterTest, ProgramsThatCannotRunGiveAnErrorAndNoTeam)
+{
+    std::string plain = fTemp.MakeFile("plain.txt", "not a program\n");
+    std::string garbage = fTemp.MakeFile("garbage", "\x01\x02\x03 no format the kernel knows");
+    ASSERT_EQ(chmod(garbage.c_str(), 0755), 0);
+    std::filesystem::create_directory(fTemp.Path("folder"));
+    const struct {
+        std::string path;
+        std::vector<status_t> accepted;
+    } cases[] = {
+        {fTemp.Path("missing"), {B_ENTRY_NOT_FOUND}},
+        {fTemp.Path("no-folder/missing"), {B_ENTRY_NOT_FOUND}},
+        {plain, {B_LAUNCH_FAILED_EXECUTABLE, B_PERMISSION_DENIED}},
+        // Passes every check before the exec: only the exec itself can refuse it.
+        {garbage, {B_LAUNCH_FAILED_EXECUTABLE}},
+        {fTemp.Path("folder"), {B_LAUNCH_FAILED_EXECUTABLE, B_PERMISSION_DENIED}},
+    };
+    for (const auto& item : cases) {
+        BEntry entry(item.path.c_str());
+        entry_ref ref;
+        if (entry.GetRef(&ref) != B_OK) {
+            // Its folder is missing: a reference to it can still be written down.
+            ref.directoryPath = std::filesystem::path(item.path).parent_path();
+            ref.name = std::filesystem::path(item.path).filename();
+        }
+        const char* argv[] = {"x"};
+        team_id team = -77;
+        status_t status = be_roster->Launch(&ref, 1, argv, &team);
+        EXPECT_NE(std::find(item.accepted.begin(), item.accepted.end(), status),
+                  item.accepted.end())
+            << item.path << " gave " << status;
+        EXPECT_EQ(team, -77) << item.path;
+    }
+
+    entry_ref empty;
+    EXPECT_NE(be_roster->Launch(&empty, 0, nullptr, nullptr), B_OK);
+    entry_ref recorder = RefFor(fRecorder);
+    const char* withNull[] = {"a", nullptr};
+    EXPECT_EQ(be_roster->Launch(&recorder, 2, withNull, nullptr), B_BAD_VALUE);
+    EXPECT_EQ(be_roster->Launch(&recorder, -1, withNull, nullptr), B_BAD_VALUE);
+}
+
+TEST_F(RosterTest, KillTeamEndsARunningProgramAndItsEndIsAnnounced)
+{
+    setenv("TVK_ARGV_WAIT", std::to_string(getpid()).c_str(), 1);
+    RecordTo("killed");
+    entry_ref recorder = RefFor(fRecorder);
+    team_id team = -1;
+    ASSERT_EQ(be_roster->Launch(&recorder, 0, nullptr, &team), B_OK);
+    EXPECT_TRUE(be_roster->IsRunning(team));
+    app_info info;
+    ASSERT_EQ(be_roster->GetRunningAppInfo(team, &info), B_OK);
+    EXPECT_EQ(info.ref, recorder);
+
+    // The recorder waits for ever when told to: only the kill can end it.
+    EXPECT_EQ(kill_team(team), B_OK);
+    WaitForQuit(team, fRecorder);
+    EXPECT_FALSE(be_roster->IsRunning(team));
+    EXPECT_EQ(kill_team(team), B_BAD_TEAM_ID);
+    EXPECT_EQ(be_roster->GetRunningAppInfo(team, &info), B_BAD_TEAM_ID);
+}
+
+TEST_F(RosterTest, KillTeamRefusesTeamsTheRosterDidNotLaunch)
+{
+    for (team_id team : {team_id(getpid()), team_id(getppid()), team_id(1), team_id(0), team_id(-1),
+                         team_id(INT32_MAX)})
+        EXPECT_EQ(kill_team(team), B_BAD_TEAM_ID) << team;
+}
+
+TEST_F(RosterTest, StopWatchingEndsTheNoticesAndGoneWatchersAreDropped)
+{
+    // Watching with the fixture's watcher already; `stopped` starts later and stops.
+    Watcher stopped;
+    ASSERT_EQ(be_roster->StartWatching(stopped.Messenger(), B_REQUEST_QUIT), B_OK);
+    ASSERT_EQ(be_roster->StopWatching(stopped.Messenger()), B_OK);
+    EXPECT_EQ(be_roster->StopWatching(stopped.Messenger()), B_BAD_VALUE);
+    {
+        Watcher gone;
+        ASSERT_EQ(be_roster->StartWatching(gone.Messenger(), B_REQUEST_QUIT), B_OK);
+    }
+    // Only launches are asked for here: no quit notice may come.
+    Watcher launchesOnly;
+    ASSERT_EQ(be_roster->StartWatching(launchesOnly.Messenger(), B_REQUEST_LAUNCHED), B_OK);
+
+    RecordTo("watched");
+    entry_ref recorder = RefFor(fRecorder);
+    team_id team = -1;
+    ASSERT_EQ(be_roster->Launch(&recorder, 0, nullptr, &team), B_OK);
+    WaitForQuit(team, fRecorder);
+    ASSERT_TRUE(stopped->WaitForIdle());
+    ASSERT_TRUE(launchesOnly->WaitForIdle());
+    EXPECT_TRUE(stopped->Notices().empty());
+    ASSERT_EQ(launchesOnly->Notices().size(), 1u);
+    EXPECT_EQ(launchesOnly->Notices()[0].what, uint32(B_SOME_APP_LAUNCHED));
+    EXPECT_EQ(launchesOnly->Notices()[0].team, team);
+
+    EXPECT_EQ(be_roster->StartWatching(BMessenger(), B_REQUEST_QUIT), B_BAD_VALUE);
+}
+
+// Temporary XDG folders holding a MIME database of our own.
+class RosterMimeTest : public RosterTest
+{
+protected:
+    void SetUp() override
+    {
+        RosterTest::SetUp();
+        for (const char* dir : {"config", "data/applications", "system/applications", "bin"})
+            std::filesystem::create_directories(fTemp.Path(dir));
+        setenv("XDG_CONFIG_HOME", fTemp.Path("config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", fTemp.Path("config-dirs").c_str(), 1);
+        setenv("XDG_DATA_HOME", fTemp.Path("data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", fTemp.Path("system").c_str(), 1);
+        setenv("PATH", fTemp.Path("bin").c_str(), 1);
+    }
+
+    void Prefer(const std::string& type, const std::string& ids)
+    {
+        fTemp.MakeFile("config/mimeapps.list",
+                       "[Added Associations]\n" + type + "=other.desktop;\n\n" +
+                           "[Default Applications]\n" + type + "=" + ids + "\n");
+    }
+};
+
+TEST_F(RosterMimeTest, LaunchByTypeRunsThePreferredApplicationsExecLine)
+{
+    Prefer("text/x-tvk-test", "missing.desktop;tvk-recorder.desktop;");
+    fTemp.MakeFile("system/applications/tvk-recorder.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Recorder\n"
+                   "Exec=\"" +
+                       fRecorder + "\" --flag \"a b\" \"q\\\\\"uote\" %U\\stail 100%%\n");
+    std::string record = RecordTo("by-type");
+    const char* argv[] = {"first file", ""};
+    team_id team = -1;
+    ASSERT_EQ(be_roster->Launch("text/x-tvk-test", 2, argv, &team), B_OK);
+    WaitForQuit(team, fRecorder);
+    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fRecorder, "--flag", "a b", "q\"uote",
+                                                            "first file", "", "tail", "100%"}));
+
+    // A document of that type opens with the same application, given the document.
+    std::string document = fTemp.MakeFile("song list", "x");
+    BNode node(document.c_str());
+    BNodeInfo nodeInfo(&node);
+    ASSERT_EQ(nodeInfo.SetType("text/x-tvk-test"), B_OK);
+    record = RecordTo("document");
+    entry_ref documentRef = RefFor(document);
+    ASSERT_EQ(be_roster->Launch(&documentRef, nullptr, &team), B_OK);
+    WaitForQuit(team, fRecorder);
+    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fRecorder, "--flag", "a b", "q\"uote",
+                                                            document, "tail", "100%"}));
+
+    // An executable is run itself, with the message's documents as arguments.
+    record = RecordTo("executable");
+    entry_ref recorder = RefFor(fRecorder);
+    BMessage refs(B_REFS_RECEIVED);
+    refs.AddRef("refs", &documentRef);
+    ASSERT_EQ(be_roster->Launch(&recorder, &refs, &team), B_OK);
+    WaitForQuit(team, fRecorder);
+    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fRecorder, document}));
+}
+
+TEST_F(RosterMimeTest, WithoutAPreferredApplicationXdgOpenGetsTheFirstArgument)
+{
+    // Listed but unusable: its program is nowhere.
+    Prefer("text/x-tvk-none", "broken.desktop");
+    fTemp.MakeFile("data/applications/broken.desktop",
+                   "[Desktop Entry]\nType=Application\nExec=tvk-no-such-program %u\n");
+    const char* argv[] = {"https://example.invalid/page", "second"};
+    team_id team = -77;
+    EXPECT_EQ(be_roster->Launch("text/x-tvk-none", 2, argv, &team),
+              B_LAUNCH_FAILED_NO_PREFERRED_APP);
+    EXPECT_EQ(team, -77);
+
+    std::string opener = fTemp.Path("bin/xdg-open");
+    std::filesystem::create_symlink(fRecorder, opener);
+    std::string record = RecordTo("opened");
+    ASSERT_EQ(be_roster->Launch("text/x-tvk-none", 2, argv, &team), B_OK);
+    WaitForQuit(team, opener);
+    EXPECT_EQ(ReadRecord(record),
+              (std::vector<std::string>{opener, "https://example.invalid/page"}));
+
+    // A document without a type goes to xdg-open too.
+    std::string document = fTemp.MakeFile("untyped", "x");
+    record = RecordTo("untyped-opened");
+    entry_ref documentRef = RefFor(document);
+    ASSERT_EQ(be_roster->Launch(&documentRef, nullptr, &team), B_OK);
+    WaitForQuit(team, opener);
+    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{opener, document}));
+}
+
+} // namespace
