@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/Message.h"
+#include "interface/Bitmap.h"
+#include "interface/BitmapPNG.h"
+#include "interface/ColorMap.h"
+#include "kits/storage_temp_dir.h"
+#include "storage/MimeType.h"
+#include "storage/StorageDefs.h"
+#include "support/Errors.h"
+
+extern char** environ;
+
+namespace
+{
+
+constexpr const char* kType = "text/x-TarvikOggVorbisFronted-list";
+constexpr const char* kSignature = "application/x-vnd.TarvikOggVorbisFrontend";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::string FindTool(const char* name)
+{
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// The tool's exit status, its output thrown away.
+int RunTool(const std::string& tool, std::vector<std::string> args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    int error = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// An icon that uses many indexes of the map, the transparent one among them.
+BBitmap MakeIcon(icon_size which, int seed)
+{
+    BBitmap icon(BRect(0, 0, float(which) - 1, float(which) - 1), B_CMAP8);
+    auto* bits = static_cast<uint8*>(icon.Bits());
+    for (int32 y = 0; y < icon.Height(); y++) {
+        for (int32 x = 0; x < icon.Width(); x++)
+            bits[y * icon.BytesPerRow() + x] = uint8((x * 7 + y * 13 + seed) % 256);
+    }
+    bits[0] = B_TRANSPARENT_MAGIC_CMAP8;
+    return icon;
+}
+
+void ExpectSameColours(const BBitmap& expected, const BBitmap& actual)
+{
+    ASSERT_EQ(actual.Width(), expected.Width());
+    ASSERT_EQ(actual.Height(), expected.Height());
+    for (int32 y = 0; y < expected.Height(); y++) {
+        for (int32 x = 0; x < expected.Width(); x++) {
+            rgb_color want = expected.ColorAt(x, y);
+            rgb_color got = actual.ColorAt(x, y);
+            if (want.alpha == 0) {
+                EXPECT_EQ(got.alpha, 0) << x << "," << y;
+                continue;
+            }
+            EXPECT_EQ(got, want) << x << "," << y;
+        }
+    }
+}
+
+class MimeTypeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.IsValid());
+        data = dir.Path("data");
+        config = dir.Path("config");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    std::string Package() const
+    {
+        return data + "/mime/packages/text-x-TarvikOggVorbisFronted-list.xml";
+    }
+    std::string Icon(const char* size) const
+    {
+        return data + "/icons/hicolor/" + size +
+               "/mimetypes/text-x-TarvikOggVorbisFronted-list.png";
+    }
+    std::string MimeApps() const { return config + "/mimeapps.list"; }
+
+    // Sets everything the program sets, on a type that is not installed, and installs it.
+    void InstallFull(const char* description = "Tarvik OggVorbis Frontend list")
+    {
+        BMimeType type(kType);
+        ASSERT_EQ(type.InitCheck(), B_OK);
+        ASSERT_FALSE(type.IsInstalled());
+        EXPECT_EQ(type.SetShortDescription(description), B_OK);
+        EXPECT_EQ(type.SetLongDescription(description), B_OK);
+        EXPECT_EQ(type.SetPreferredApp(kSignature, B_OPEN), B_OK);
+        BMessage extensions;
+        extensions.AddString("extensions", "tvk");
+        EXPECT_EQ(type.SetFileExtensions(&extensions), B_OK);
+        EXPECT_EQ(type.SetIcon(&large, B_LARGE_ICON), B_OK);
+        EXPECT_EQ(type.SetIcon(&mini, B_MINI_ICON), B_OK);
+        EXPECT_FALSE(type.IsInstalled()) << "setters alone install nothing";
+        EXPECT_FALSE(Exists(Package()));
+        ASSERT_EQ(type.Install(), B_OK);
+        EXPECT_TRUE(type.IsInstalled());
+    }
+
+    StorageTempDir dir;
+    std::string data;
+    std::string config;
+    BBitmap large = MakeIcon(B_LARGE_ICON, 3);
+    BBitmap mini = MakeIcon(B_MINI_ICON, 100);
+};
+
+TEST_F(MimeTypeTest, InstalledTypeReadsBackEverything)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+
+    BMimeType type(kType);
+    EXPECT_TRUE(type.IsInstalled());
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "Tarvik OggVorbis Frontend list");
+    ASSERT_EQ(type.GetLongDescription(text), B_OK);
+    EXPECT_STREQ(text, "Tarvik OggVorbis Frontend list");
+    ASSERT_EQ(type.GetPreferredApp(text), B_OK);
+    EXPECT_STREQ(text, kSignature);
+
+    BMessage extensions('xtra');
+    extensions.AddString("stale", "x");
+    ASSERT_EQ(type.GetFileExtensions(&extensions), B_OK);
+    EXPECT_EQ(extensions.what, uint32('xtra'));
+    EXPECT_FALSE(extensions.HasData("stale"));
+    type_code fieldType = 0;
+    int32 count = 0;
+    ASSERT_EQ(extensions.GetInfo("extensions", &fieldType, &count), B_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(extensions.GetString("extensions", ""), "tvk");
+
+    for (auto [which, expected] :
+         {std::pair{B_LARGE_ICON, &large}, std::pair{B_MINI_ICON, &mini}}) {
+        SCOPED_TRACE(int(which));
+        BBitmap icon(BRect(0, 0, float(which) - 1, float(which) - 1), B_CMAP8);
+        ASSERT_EQ(type.GetIcon(&icon, which), B_OK);
+        ExpectSameColours(*expected, icon);
+    }
+
+    // The program's own install of a type that is there already changes nothing.
+    BMimeType again(kType);
+    EXPECT_EQ(again.SetShortDescription("other"), B_OK);
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "other") << "a setter on an installed type writes through";
+    EXPECT_EQ(BMimeType(kType).Install(), B_FILE_EXISTS);
+}
+
+TEST_F(MimeTypeTest, PackageIsSharedMimeInfoWithTheGlob)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    std::string xml = ReadFile(Package());
+    EXPECT_NE(
+        xml.find("<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\""),
+        std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<mime-type type=\"text/x-TarvikOggVorbisFronted-list\">"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<comment>Tarvik OggVorbis Frontend list</comment>"), std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.tvk\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("xmlns:tvk=\"urn:x-tarvik:mime\""), std::string::npos);
+    EXPECT_NE(xml.find(std::string(">") + kSignature + "</tvk:preferred-app>"), std::string::npos);
+
+    std::string xmllint = FindTool("xmllint");
+    if (!xmllint.empty()) {
+        EXPECT_EQ(RunTool(xmllint, {"--noout", Package()}), 0) << xml;
+    }
+
+    std::string apps = ReadFile(MimeApps());
+    EXPECT_EQ(apps, "[Default Applications]\n"
+                    "text/x-TarvikOggVorbisFronted-list=TarvikOggVorbisFrontend.desktop;\n");
+}
+
+TEST_F(MimeTypeTest, IconsArePNGsOfTheirSizeAndColours)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    for (auto [size, expected] : {std::pair{"32x32", &large}, std::pair{"16x16", &mini}}) {
+        SCOPED_TRACE(size);
+        std::unique_ptr<BBitmap> picture;
+        ASSERT_EQ(ReadPNG(Icon(size).c_str(), &picture), B_OK);
+        ExpectSameColours(*expected, *picture);
+    }
+}
+
+TEST_F(MimeTypeTest, DeleteRemovesWhatInstallWrote)
+{
+    std::filesystem::create_directories(config);
+    const std::string others = "[Default Applications]\n"
+                               "text/plain=editor.desktop;\n"
+                               "\n"
+                               "[Added Associations]\n"
+                               "text/x-TarvikOggVorbisFronted-list=other.desktop;\n";
+    std::ofstream(MimeApps()) << others;
+
+    BMimeType type(kType);
+    EXPECT_FALSE(type.IsInstalled());
+    EXPECT_EQ(type.Delete(), B_ENTRY_NOT_FOUND);
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    EXPECT_TRUE(type.IsInstalled());
+    EXPECT_EQ(ReadFile(MimeApps()),
+              "[Default Applications]\n"
+              "text/plain=editor.desktop;\n"
+              "text/x-TarvikOggVorbisFronted-list=TarvikOggVorbisFrontend.desktop;\n"
+              "\n"
+              "[Added Associations]\n"
+              "text/x-TarvikOggVorbisFronted-list=other.desktop;\n");
+
+    EXPECT_EQ(type.Delete(), B_OK);
+    EXPECT_FALSE(type.IsInstalled());
+    EXPECT_FALSE(Exists(Package()));
+    EXPECT_FALSE(Exists(Icon("16x16")));
+    EXPECT_FALSE(Exists(Icon("32x32")));
+    EXPECT_EQ(ReadFile(MimeApps()), others);
+    EXPECT_EQ(type.Delete(), B_ENTRY_NOT_FOUND);
+    char text[B_MIME_TYPE_LENGTH];
+    EXPECT_EQ(type.GetShortDescription(text), B_ENTRY_NOT_FOUND);
+
+    // Installed again, it has everything again.
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    ASSERT_EQ(type.GetPreferredApp(text), B_OK);
+    EXPECT_STREQ(text, kSignature);
+    EXPECT_TRUE(Exists(Icon("16x16")));
+}
+
+TEST_F(MimeTypeTest, TypesThatAreNoSafeNamesAreRefused)
+{
+    const char* refused[] = {
+        "",          "text",      "text/",     "/plain",     "text/../../x",   "../x/y",
+        "text/x..y", "text/x/y",  "text/x<y>", "text/x&amp", "text/x\"y",      "text/x'y",
+        "text/x;rm", "text/$(x)", "text/x`y`", "text/x y",   "text/x\ny",      "text/x|y",
+        "text/x*",   "text/-x",   "text\\x/y", "te\x01xt/x", "text/x\xc3\xa9", ".text/x",
+    };
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(BMimeType::IsValid(name));
+        BMimeType type(name);
+        EXPECT_EQ(type.InitCheck(), B_BAD_VALUE);
+        EXPECT_EQ(type.Type(), nullptr);
+        EXPECT_EQ(type.SetShortDescription("x"), B_BAD_VALUE);
+        EXPECT_EQ(type.Install(), B_BAD_VALUE);
+        EXPECT_FALSE(type.IsInstalled());
+    }
+    EXPECT_FALSE(BMimeType::IsValid(nullptr));
+    EXPECT_FALSE(BMimeType::IsValid(("text/" + std::string(B_MIME_TYPE_LENGTH, 'a')).c_str()));
+    EXPECT_FALSE(Exists(data)) << "nothing was written";
+
+    for (const char* name : {"text/plain", "image/svg+xml", "application/x-vnd.Be-elfexecutable",
+                             "text/x_y.z", kType}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(BMimeType::IsValid(name));
+        EXPECT_STREQ(BMimeType(name).Type(), name);
+    }
+}
+
+TEST_F(MimeTypeTest, MarkupInTextsRoundTripsEscaped)
+{
+    const char* text = "<b>Tom & \"Jerry's\"</b> ]]> &amp; tab\there";
+    ASSERT_NO_FATAL_FAILURE(InstallFull(text));
+    std::string xml = ReadFile(Package());
+    EXPECT_EQ(xml.find("<b>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt; ]]&gt; &amp;amp;"),
+              std::string::npos)
+        << xml;
+
+    BMimeType type(kType);
+    char back[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetShortDescription(back), B_OK);
+    EXPECT_STREQ(back, text);
+    ASSERT_EQ(type.GetLongDescription(back), B_OK);
+    EXPECT_STREQ(back, text);
+
+    std::string xmllint = FindTool("xmllint");
+    if (!xmllint.empty()) {
+        EXPECT_EQ(RunTool(xmllint, {"--noout", Package()}), 0) << xml;
+    }
+}
+
+TEST_F(MimeTypeTest, BadValuesAreRefusedAndChangeNothing)
+{
+    BMimeType type(kType);
+    std::string longText(B_MIME_TYPE_LENGTH, 'a');
+    for (const char* bad :
+         {"bell\a", "nul\x1f", "\xc3", "\xc0\xaf", "\xed\xa0\x80", longText.c_str()}) {
+        EXPECT_EQ(type.SetShortDescription(bad), B_BAD_VALUE);
+        EXPECT_EQ(type.SetLongDescription(bad), B_BAD_VALUE);
+    }
+    EXPECT_EQ(type.SetShortDescription("ünïcödé ok\n"), B_OK);
+    EXPECT_EQ(type.SetPreferredApp("application/x<y"), B_BAD_VALUE);
+    EXPECT_EQ(type.SetPreferredApp(kSignature, app_verb(1)), B_BAD_VALUE);
+    for (const char* bad : {"t/k", "", ".", "..", "a..b", "t k", "tvk<", "*"}) {
+        SCOPED_TRACE(bad);
+        BMessage extensions;
+        extensions.AddString("extensions", "tvk");
+        extensions.AddString("extensions", bad);
+        EXPECT_EQ(type.SetFileExtensions(&extensions), B_BAD_VALUE);
+    }
+    BMessage wrongType;
+    wrongType.AddInt32("extensions", 1);
+    EXPECT_EQ(type.SetFileExtensions(&wrongType), B_BAD_VALUE);
+    BMessage dotted;
+    dotted.AddString("extensions", ".tvk");
+    dotted.AddString("extensions", "tar.gz");
+    EXPECT_EQ(type.SetFileExtensions(&dotted), B_OK);
+
+    BBitmap wrongSize(BRect(0, 0, 15, 15), B_CMAP8);
+    EXPECT_EQ(type.SetIcon(&wrongSize, B_LARGE_ICON), B_BAD_VALUE);
+    EXPECT_EQ(type.SetIcon(&large, icon_size(24)), B_BAD_VALUE);
+    EXPECT_EQ(type.GetIcon(&wrongSize, B_LARGE_ICON), B_BAD_VALUE);
+    EXPECT_EQ(type.GetIcon(&wrongSize, B_MINI_ICON), B_ENTRY_NOT_FOUND);
+
+    ASSERT_EQ(type.Install(), B_OK);
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "ünïcödé ok\n");
+    EXPECT_EQ(type.GetLongDescription(text), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(type.GetPreferredApp(text), B_ENTRY_NOT_FOUND);
+    EXPECT_FALSE(Exists(MimeApps())) << "no preferred application, no association";
+    BMessage extensions;
+    ASSERT_EQ(type.GetFileExtensions(&extensions), B_OK);
+    std::string first, second;
+    EXPECT_EQ(extensions.FindString("extensions", 0, &first), B_OK);
+    EXPECT_EQ(extensions.FindString("extensions", 1, &second), B_OK);
+    EXPECT_EQ(first, "tvk");
+    EXPECT_EQ(second, "tar.gz");
+    EXPECT_EQ(type.GetIcon(&wrongSize, B_MINI_ICON), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(MimeTypeTest, ForeignContentOfThePackageIsKept)
+{
+    std::filesystem::create_directories(data + "/mime/packages");
+    std::ofstream(Package())
+        << "<?xml version='1.0'?>\n<!-- hand made -->\n"
+           "<mime-info xmlns='http://www.freedesktop.org/standards/shared-mime-info' "
+           "xmlns:o='urn:x-tarvik:mime' xmlns:z='urn:other'>\n"
+           "  <mime-type type='text/x-tarvikoggvorbisfronted-list'>\n"
+           "    <comment xml:lang='de'>Liste</comment>\n"
+           "    <comment>Old &#x263A; <![CDATA[<raw>]]></comment>\n"
+           "    <o:preferred-app>application/x-vnd.Old</o:preferred-app>\n"
+           "    <sub-class-of type='text/plain'/>\n"
+           "    <glob pattern='list-*' weight='60'/>\n"
+           "    <z:thing a='1'>kept &amp; sound</z:thing>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+    BMimeType type(kType);
+    ASSERT_TRUE(type.IsInstalled());
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "Old \xe2\x98\xba <raw>");
+    ASSERT_EQ(type.GetPreferredApp(text), B_OK);
+    EXPECT_STREQ(text, "application/x-vnd.Old");
+
+    ASSERT_EQ(type.SetLongDescription("Long"), B_OK);
+    std::string xml = ReadFile(Package());
+    for (const char* kept :
+         {"<comment xml:lang=\"de\">Liste</comment>", "<sub-class-of type=\"text/plain\"/>",
+          "<glob pattern=\"list-*\" weight=\"60\"/>", "<z:thing a=\"1\">kept &amp; sound</z:thing>",
+          "xmlns:z=\"urn:other\"", "<tvk:long-description>Long</tvk:long-description>",
+          "<tvk:preferred-app verb=\"open\">application/x-vnd.Old</tvk:preferred-app>"})
+        EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "Old \xe2\x98\xba <raw>");
+}
+
+TEST_F(MimeTypeTest, MalformedPackageIsReportedAndLeftAlone)
+{
+    std::filesystem::create_directories(data + "/mime/packages");
+    for (const char* broken :
+         {"", "<mime-info>", "<mime-info><mime-type type='a'></mime-info>", "not xml at all",
+          "<mime-info><comment>&bogus;</comment></mime-info>", "<a/>",
+          "<mime-info></mime-info><extra/>"}) {
+        SCOPED_TRACE(broken);
+        std::ofstream(Package()) << broken;
+        BMimeType type(kType);
+        char text[B_MIME_TYPE_LENGTH];
+        EXPECT_EQ(type.GetShortDescription(text), B_BAD_DATA);
+        EXPECT_EQ(type.SetShortDescription("new"), B_BAD_DATA);
+        EXPECT_EQ(ReadFile(Package()), broken);
+    }
+    std::string deep;
+    for (int i = 0; i < 50000; i++)
+        deep += "<mime-info>";
+    std::ofstream(Package()) << deep;
+    char text[B_MIME_TYPE_LENGTH];
+    EXPECT_EQ(BMimeType(kType).GetShortDescription(text), B_BAD_DATA);
+    EXPECT_EQ(BMimeType(kType).Delete(), B_OK) << "a broken package can still be deleted";
+}
+
+TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
+{
+    if (FindTool("update-mime-database").empty())
+        GTEST_SKIP() << "update-mime-database is not installed";
+    ASSERT_NO_FATAL_FAILURE(InstallFull("A <list> & more"));
+    // The tool files the type under its lower-case name.
+    std::string entry = data + "/mime/text/x-tarvikoggvorbisfronted-list.xml";
+    ASSERT_TRUE(Exists(entry));
+    EXPECT_TRUE(Exists(data + "/mime/mime.cache"));
+    std::string xml = ReadFile(entry);
+    EXPECT_NE(xml.find("<comment>A &lt;list&gt; &amp; more</comment>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<glob pattern=\"*.tvk\"/>"), std::string::npos) << xml;
+    EXPECT_NE(ReadFile(data + "/mime/globs2").find("text/x-TarvikOggVorbisFronted-list:*.tvk"),
+              std::string::npos);
+
+    ASSERT_EQ(BMimeType(kType).Delete(), B_OK);
+    EXPECT_FALSE(Exists(entry));
+}
+
+} // namespace
