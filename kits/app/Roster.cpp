@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/Looper.h"
 #include "app/Message.h"
 #include "kernel/Teams.h"
 #include "storage/Entry.h"
@@ -115,6 +116,9 @@ public:
 private:
     RosterState()
     {
+        // Makes the looper registry before us, so that it outlives the notices a
+        // program's end may still send while the process exits.
+        BLooper::IsTokenValid(-1);
         TeamTable::Default().SetEndHook([this](team_id team) { Ended(team); });
     }
     ~RosterState() { TeamTable::Default().SetEndHook(nullptr); }
