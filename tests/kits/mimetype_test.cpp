@@ -445,6 +445,26 @@ TEST_F(MimeTypeTest, MalformedPackageIsReportedAndLeftAlone)
     EXPECT_EQ(BMimeType(kType).Delete(), B_OK) << "a broken package can still be deleted";
 }
 
+TEST_F(MimeTypeTest, EveryCutOfAPackageReadsOrIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallFull("A <list> & \"more\""));
+    const std::string whole = ReadFile(Package());
+    size_t read = 0;
+    for (size_t length = 0; length < whole.size(); length++) {
+        std::ofstream(Package(), std::ios::trunc) << whole.substr(0, length);
+        char text[B_MIME_TYPE_LENGTH];
+        status_t status = BMimeType(kType).GetShortDescription(text);
+        ASSERT_TRUE(status == B_BAD_DATA || status == B_OK) << length;
+        read += status == B_OK;
+    }
+    // Only the cut of the last line break leaves a whole document.
+    EXPECT_EQ(read, 1u);
+    std::ofstream(Package(), std::ios::trunc) << whole;
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(BMimeType(kType).GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "A <list> & \"more\"");
+}
+
 TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
 {
     if (FindTool("update-mime-database").empty())
