@@ -1042,16 +1042,22 @@ status_t BMimeType::Install()
     if (fPending.extensions)
         package.extensions = *fPending.extensions;
 
-    // Icons first, so that an installed type has its icons.
+    // Icons first, so that an installed type has its icons. What an earlier install left
+    // and this one does not set goes: the new type has only what was set.
     std::vector<std::string> written;
     status_t status = B_OK;
     for (icon_size which : {B_MINI_ICON, B_LARGE_ICON}) {
         const auto& pixels = PendingIcon(which);
-        if (!pixels)
-            continue;
         std::string path = IconPath(fType, which);
-        status =
-            path.empty() ? B_ENTRY_NOT_FOUND : WritePNGAtomically(IconBitmap(*pixels, which), path);
+        if (path.empty()) {
+            status = B_ENTRY_NOT_FOUND;
+            break;
+        }
+        if (!pixels) {
+            RemoveFile(path);
+            continue;
+        }
+        status = WritePNGAtomically(IconBitmap(*pixels, which), path);
         if (status != B_OK)
             break;
         written.push_back(path);
@@ -1063,8 +1069,10 @@ status_t BMimeType::Install()
             RemoveFile(path);
         return status;
     }
-    if (package.preferredApp)
-        SetDefaultApplication(fType, DesktopFileFor(*package.preferredApp));
+    // The association is a copy for desktop tools; the package holds the preferred
+    // application, so a failure here does not undo the install.
+    SetDefaultApplication(fType, package.preferredApp ? DesktopFileFor(*package.preferredApp)
+                                                      : std::string());
     fPending = Pending();
     UpdateDatabase();
     return B_OK;

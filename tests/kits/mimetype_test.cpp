@@ -368,13 +368,20 @@ TEST_F(MimeTypeTest, BadValuesAreRefusedAndChangeNothing)
     EXPECT_EQ(type.GetIcon(&wrongSize, B_LARGE_ICON), B_BAD_VALUE);
     EXPECT_EQ(type.GetIcon(&wrongSize, B_MINI_ICON), B_ENTRY_NOT_FOUND);
 
+    // Leftovers of an install whose package went another way are not taken over.
+    std::filesystem::create_directories(std::filesystem::path(Icon("32x32")).parent_path());
+    ASSERT_EQ(WritePNG(large, Icon("32x32").c_str()), B_OK);
+    std::filesystem::create_directories(config);
+    std::ofstream(MimeApps()) << "[Default Applications]\n" << kType << "=stale.desktop;\n";
+
     ASSERT_EQ(type.Install(), B_OK);
+    EXPECT_FALSE(Exists(Icon("32x32")));
+    EXPECT_EQ(ReadFile(MimeApps()), "[Default Applications]\n");
     char text[B_MIME_TYPE_LENGTH];
     ASSERT_EQ(type.GetShortDescription(text), B_OK);
     EXPECT_STREQ(text, "ünïcödé ok\n");
     EXPECT_EQ(type.GetLongDescription(text), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(type.GetPreferredApp(text), B_ENTRY_NOT_FOUND);
-    EXPECT_FALSE(Exists(MimeApps())) << "no preferred application, no association";
     BMessage extensions;
     ASSERT_EQ(type.GetFileExtensions(&extensions), B_OK);
     std::string first, second;
