@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  vorbis-tools attr shared-mime-info xdg-utils
+  vorbis-tools attr shared-mime-info xdg-utils libxml2-utils
   xvfb xauth xdotool clang-format
 )
 
