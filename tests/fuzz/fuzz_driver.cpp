@@ -22,13 +22,14 @@ const std::vector<std::string>& Seeds()
         ";\n;;\n0;\r\n\r\n#\n x;y\nabc;",
         std::string(3000, 'x') + ";tail\n" + std::string(1030, ';'),
         std::string("0;\0\0;\n", 7),
+        "-b 192 \"/music/two words.wav\"  -q 5 \"open",
     };
     return seeds;
 }
 
 std::string Mutate(std::string input, std::mt19937& random)
 {
-    const std::string alphabet = "0;#\r\n \x00\xff/a";
+    const std::string alphabet("0;#\r\n \"\0\xff/a", 11);
     const int changes = 1 + int(random() % 8);
     for (int i = 0; i < changes; i++) {
         switch (random() % 4) {

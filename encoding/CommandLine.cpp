@@ -1,0 +1,20 @@
+#include "encoding/CommandLine.h"
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine)
+{
+    std::vector<std::string> arguments;
+    if (commandLine.empty())
+        return arguments;
+    // The arguments grow as needed, so no line is refused and none is cut.
+    arguments.emplace_back();
+    bool quoting = false;
+    for (const char c : commandLine) {
+        if (c == '"')
+            quoting = !quoting;
+        else if (c == ' ' && !quoting)
+            arguments.emplace_back();
+        else
+            arguments.back() += c;
+    }
+    return arguments;
+}

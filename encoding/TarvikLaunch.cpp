@@ -1,0 +1,20 @@
+#include "encoding/TarvikLaunch.h"
+
+#include <string>
+#include <vector>
+
+#include "app/Roster.h"
+#include "encoding/CommandLine.h"
+
+status_t TarvikLaunch(const entry_ref* ref, const char* commandLine, team_id* team)
+{
+    if (ref == nullptr || commandLine == nullptr)
+        return B_BAD_VALUE;
+    const std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    std::vector<const char*> argv;
+    argv.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    // The roster has copied the arguments by the time it returns.
+    return be_roster->Launch(ref, int32(argv.size()), argv.data(), team);
+}

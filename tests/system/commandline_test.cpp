@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "app/AppDefs.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "app/Messenger.h"
+#include "app/Roster.h"
+#include "encoding/CommandLine.h"
+#include "encoding/TarvikLaunch.h"
+#include "storage/Entry.h"
+
+namespace
+{
+
+using Arguments = std::vector<std::string>;
+
+TEST(CommandLine, SplitsAtBlanksOutsideQuotes)
+{
+    struct Case {
+        const char* line;
+        Arguments expected;
+    } cases[] = {
+        {"", {}},
+        {"/music/a.wav", {"/music/a.wav"}},
+        {"-b 192 /music/a.wav", {"-b", "192", "/music/a.wav"}},
+        {"\"/music/with blank.wav\"", {"/music/with blank.wav"}},
+        {"-q 5 \"/m/x y.wav\" --comment=z", {"-q", "5", "/m/x y.wav", "--comment=z"}},
+        {"a  b", {"a", "", "b"}},
+        {" a", {"", "a"}},
+        {"a ", {"a", ""}},
+        {" ", {"", ""}},
+        {"x\"a b\"y", {"xa by"}},
+        {"\"\"", {""}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"\"open to the end a b", {"open to the end a b"}},
+        {"tab\tis\tno separator", {"tab\tis\tno", "separator"}},
+        // A quote in a path turns its blanks around: what follows changes sides.
+        {"\"/m/it\"s a b.wav\"", {"/m/its", "a", "b.wav"}},
+        {"\"/m/say \"hi\" now.wav\"", {"/m/say hi now.wav"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.expected) << "[" << c.line << "]";
+}
+
+TEST(CommandLine, LongLinesAreNeitherRefusedNorCut)
+{
+    std::string line;
+    for (int i = 0; i < 600; i++)
+        line += "arg" + std::to_string(i) + " ";
+    line += std::string(5000, 'p');
+    Arguments arguments = SplitCommandLine(line);
+    ASSERT_EQ(arguments.size(), 601u);
+    EXPECT_EQ(arguments.front(), "arg0");
+    EXPECT_EQ(arguments.back(), std::string(5000, 'p'));
+}
+
+// Receives the roster's quit notices.
+class QuitWatcher : public BLooper
+{
+public:
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != B_SOME_APP_QUIT)
+            return;
+        std::lock_guard guard(mutex);
+        quits++;
+        quit.notify_all();
+    }
+    bool WaitForQuit(std::chrono::seconds deadline)
+    {
+        std::unique_lock lock(mutex);
+        return quit.wait_for(lock, deadline, [this] { return quits > 0; });
+    }
+    std::mutex mutex;
+    std::condition_variable quit;
+    int quits = 0;
+};
+
+TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tvk-launch-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string record = (folder / "argv").string();
+    setenv("TVK_ARGV_RECORD", record.c_str(), 1);
+
+    auto* watcher = new QuitWatcher;
+    watcher->Run();
+    ASSERT_EQ(be_roster->StartWatching(BMessenger(watcher), B_REQUEST_QUIT), B_OK);
+
+    entry_ref encoder;
+    ASSERT_EQ(BEntry(TVK_ARGV_RECORDER).GetRef(&encoder), B_OK);
+    team_id team = -1;
+    ASSERT_EQ(TarvikLaunch(&encoder, "-b 192 \"/music/two words.wav\"  end", &team), B_OK);
+    EXPECT_GT(team, 0);
+
+    // The notice of its end tells that the record is complete.
+    ASSERT_TRUE(watcher->WaitForQuit(std::chrono::seconds(20)));
+    std::ifstream file(record, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Arguments recorded;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\0', start);
+        recorded.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_FALSE(recorded.empty());
+    recorded.erase(recorded.begin()); // the program's own path
+    EXPECT_EQ(recorded, (Arguments{"-b", "192", "/music/two words.wav", "", "end"}));
+
+    be_roster->StopWatching(BMessenger(watcher));
+    watcher->Lock();
+    watcher->Quit();
+    fs::remove_all(folder);
+}
+
+TEST(TarvikLaunch, AMissingEncoderIsAnError)
+{
+    entry_ref missing;
+    ASSERT_EQ(BEntry("/tmp/tvk-no-such-encoder").GetRef(&missing), B_OK);
+    team_id team = -1;
+    EXPECT_NE(TarvikLaunch(&missing, "a.wav", &team), B_OK);
+    EXPECT_EQ(TarvikLaunch(nullptr, "a.wav", &team), B_BAD_VALUE);
+}
+
+} // namespace
