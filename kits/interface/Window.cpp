@@ -172,15 +172,15 @@ void BWindow::Show()
     if (fHideCount > 0 && --fHideCount == 0) {
         DisplayServer& server = DisplayServer::Default();
         if (fServerWindow == 0) {
-            DisplayServer::WindowSpec spec;
-            spec.title = fTitle;
-            spec.frame = fFrame;
-            spec.look = fLook;
-            spec.feel = fFeel;
-            spec.flags = fFlags;
-            spec.looperToken = LooperToken();
-            spec.handlerToken = Token();
-            fServerWindow = server.CreateWindow(spec);
+            DisplayServer::WindowLayout layout;
+            layout.title = fTitle;
+            layout.frame = fFrame;
+            layout.look = fLook;
+            layout.feel = fFeel;
+            layout.flags = fFlags;
+            layout.looperToken = LooperToken();
+            layout.handlerToken = Token();
+            fServerWindow = server.CreateWindow(layout);
         }
         server.ShowWindow(fServerWindow, true);
         fShownOnce = true;

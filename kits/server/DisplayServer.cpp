@@ -418,24 +418,24 @@ DisplayServer::Window* DisplayServer::FindBySDLID(uint32 id)
     return nullptr;
 }
 
-int32 DisplayServer::CreateWindow(const WindowSpec& spec)
+int32 DisplayServer::CreateWindow(const WindowLayout& layout)
 {
     int32 result = 0;
     Call([&] {
         if (!fHasVideo)
             return;
         Uint32 flags = SDL_WINDOW_HIDDEN;
-        if ((spec.flags & B_NOT_RESIZABLE) == 0 &&
-            (spec.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
+        if ((layout.flags & B_NOT_RESIZABLE) == 0 &&
+            (layout.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
                 (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
             flags |= SDL_WINDOW_RESIZABLE;
-        if (spec.look == B_NO_BORDER_WINDOW_LOOK || spec.look == B_BORDERED_WINDOW_LOOK)
+        if (layout.look == B_NO_BORDER_WINDOW_LOOK || layout.look == B_BORDERED_WINDOW_LOOK)
             flags |= SDL_WINDOW_BORDERLESS;
-        if (spec.look == B_FLOATING_WINDOW_LOOK)
+        if (layout.look == B_FLOATING_WINDOW_LOOK)
             flags |= SDL_WINDOW_UTILITY;
         SDL_Window* sdl =
-            SDL_CreateWindow(spec.title.c_str(), int(spec.frame.left), int(spec.frame.top),
-                             PixelWidth(spec.frame), PixelHeight(spec.frame), flags);
+            SDL_CreateWindow(layout.title.c_str(), int(layout.frame.left), int(layout.frame.top),
+                             PixelWidth(layout.frame), PixelHeight(layout.frame), flags);
         if (sdl == nullptr)
             return;
         // The first surface may make SDL recreate the native window; have that happen
@@ -445,12 +445,12 @@ int32 DisplayServer::CreateWindow(const WindowSpec& spec)
         window->id = fNextWindow++;
         window->sdl = sdl;
         window->sdlID = SDL_GetWindowID(sdl);
-        window->looperToken = spec.looperToken;
-        window->handlerToken = spec.handlerToken;
-        window->look = spec.look;
-        window->feel = spec.feel;
-        window->flags = spec.flags;
-        window->frame = spec.frame;
+        window->looperToken = layout.looperToken;
+        window->handlerToken = layout.handlerToken;
+        window->look = layout.look;
+        window->feel = layout.feel;
+        window->flags = layout.flags;
+        window->frame = layout.frame;
         result = window->id;
         fWindows[result] = std::move(window);
     });

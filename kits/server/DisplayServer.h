@@ -43,7 +43,7 @@ public:
     bool HasVideo() const { return fHasVideo; }
     const char* VideoDriver() const { return fDriver.c_str(); }
 
-    struct WindowSpec {
+    struct WindowLayout {
         std::string title;
         BRect frame; // content area on the screen, edges included
         uint32 look = 0;
@@ -53,7 +53,7 @@ public:
         int32 handlerToken = -1;
     };
     // A hidden window; returns its id (> 0), or 0 without video.
-    int32 CreateWindow(const WindowSpec& spec);
+    int32 CreateWindow(const WindowLayout& layout);
     void DestroyWindow(int32 window);
     void ShowWindow(int32 window, bool show);
     void SetWindowTitle(int32 window, const char* title);
