@@ -7,14 +7,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <libgen.h>
-#include <sys/stat.h>
 
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "interface/Bitmap.h"
 #include "interface/InterfaceDefs.h"
 #include "server/ServerProtocol.h"
+#include "storage/Entry.h"
 
 namespace
 {
@@ -155,33 +154,6 @@ int PixelWidth(const BRect& frame)
 int PixelHeight(const BRect& frame)
 {
     return std::max(1, int(frame.Height() + 1.5f));
-}
-
-// A dropped path as the platform's reference: the directory's device and inode and the
-// leaf name, with the directory's real path kept for turning it back into a path.
-bool RefForPath(const char* path, entry_ref* ref)
-{
-    if (path == nullptr || path[0] == '\0')
-        return false;
-    std::string copy(path);
-    while (copy.size() > 1 && copy.back() == '/')
-        copy.pop_back();
-    std::string leaf = basename(copy.data());
-    copy = path;
-    while (copy.size() > 1 && copy.back() == '/')
-        copy.pop_back();
-    std::string directory = dirname(copy.data());
-    char real[PATH_MAX];
-    if (realpath(directory.c_str(), real) == nullptr)
-        return false;
-    struct stat info;
-    if (stat(real, &info) != 0)
-        return false;
-    ref->device = info.st_dev;
-    ref->directory = info.st_ino;
-    ref->name = leaf;
-    ref->directoryPath = real;
-    return true;
 }
 
 // Splits UTF-8 text into its characters; a broken byte stands alone.
@@ -937,8 +909,9 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
     window.pointer = where;
     BMessage message(B_SIMPLE_DATA);
     for (const std::string& path : paths) {
+        // The entry itself, not what a link points to: the receiver decides.
         entry_ref ref;
-        if (RefForPath(path.c_str(), &ref))
+        if (BEntry(path.c_str()).GetRef(&ref) == B_OK)
             message.AddRef("refs", &ref);
     }
     if (!message.HasData("refs"))

@@ -1,5 +1,7 @@
 #include "harness/AppFixture.h"
 
+#include "harness/Harness.h"
+
 #include <chrono>
 #include <future>
 
@@ -37,27 +39,20 @@ void AppFixture::TearDown()
     fApp.reset();
 }
 
+// The fixture's own names for the harness's input and waiting, used by the kit tests.
 bool AppFixture::Settle(BWindow* window)
 {
-    InputInjector::WaitUntilProcessed();
-    return window->WaitForIdle();
+    return harness::Settle(window);
 }
 
 BPoint AppFixture::CenterInWindow(BView* view)
 {
-    BWindow* window = view->Window();
-    window->Lock();
-    BPoint center = window->ConvertFromScreen(view->ConvertToScreen(view->Bounds().Center()));
-    window->Unlock();
-    return BPoint(float(int(center.x)), float(int(center.y)));
+    return harness::CenterInWindow(view);
 }
 
 void AppFixture::ClickView(BView* view)
 {
-    BWindow* window = view->Window();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(InputInjector::Click(window, CenterInWindow(view)), B_OK);
-    Settle(window);
+    harness::Click(view);
 }
 
 std::unique_ptr<BBitmap> AppFixture::Snapshot(BWindow* window)

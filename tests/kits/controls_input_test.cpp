@@ -10,6 +10,7 @@
 #include "app/Message.h"
 #include "harness/AppFixture.h"
 #include "harness/Harness.h"
+#include "harness/MessageRecorder.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
 #include "interface/StringView.h"
@@ -26,31 +27,7 @@ constexpr uint32 kToggle = 'TOGL';
 constexpr uint32 kEnter = 'ENTR';
 constexpr uint32 kModified = 'MODF';
 
-// Keeps copies of the messages it is sent, for the test thread to read.
-class Recorder
-{
-public:
-    void Record(const BMessage* message)
-    {
-        std::lock_guard guard(fMutex);
-        fMessages.push_back(*message);
-    }
-    std::vector<BMessage> Messages(uint32 what) const
-    {
-        std::lock_guard guard(fMutex);
-        std::vector<BMessage> result;
-        for (const BMessage& message : fMessages) {
-            if (message.what == what)
-                result.push_back(message);
-        }
-        return result;
-    }
-    size_t Count(uint32 what) const { return Messages(what).size(); }
-
-private:
-    mutable std::mutex fMutex;
-    std::vector<BMessage> fMessages;
-};
+using Recorder = harness::MessageRecorder;
 
 class RecordingWindow : public BWindow
 {

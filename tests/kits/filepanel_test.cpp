@@ -20,6 +20,7 @@
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "harness/Harness.h"
+#include "harness/MessageRecorder.h"
 #include "interface/Button.h"
 #include "interface/ListView.h"
 #include "interface/StringItem.h"
@@ -35,31 +36,13 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// Keeps a copy of every message it is handed.
-class Recorder
-{
-public:
-    void Keep(const BMessage& message)
-    {
-        std::lock_guard guard(fMutex);
-        fMessages.push_back(message);
-    }
-    std::vector<BMessage> Messages() const
-    {
-        std::lock_guard guard(fMutex);
-        return fMessages;
-    }
-
-private:
-    mutable std::mutex fMutex;
-    std::vector<BMessage> fMessages;
-};
+using Recorder = harness::MessageRecorder;
 
 class RecordingHandler : public BHandler
 {
 public:
     explicit RecordingHandler(Recorder* recorder) : BHandler("Recorder"), fRecorder(recorder) {}
-    void MessageReceived(BMessage* message) override { fRecorder->Keep(*message); }
+    void MessageReceived(BMessage* message) override { fRecorder->Record(message); }
 
 private:
     Recorder* fRecorder;
@@ -74,11 +57,11 @@ public:
         : BApplication("application/x-vnd.tarvik-filepanel-tests"), fRecorder(recorder)
     {
     }
-    void RefsReceived(BMessage* message) override { fRecorder->Keep(*message); }
+    void RefsReceived(BMessage* message) override { fRecorder->Record(message); }
     void MessageReceived(BMessage* message) override
     {
         if ((message->what >> 24) != '_') // not one of the kits' own
-            fRecorder->Keep(*message);
+            fRecorder->Record(message);
         else
             BApplication::MessageReceived(message);
     }

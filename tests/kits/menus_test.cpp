@@ -13,6 +13,7 @@
 #include "app/Message.h"
 #include "harness/AppFixture.h"
 #include "harness/Harness.h"
+#include "harness/MessageRecorder.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuField.h"
@@ -39,32 +40,7 @@ bool IsMenuCommand(uint32 what)
            what == B_ABOUT_REQUESTED;
 }
 
-// Keeps copies of the menu commands it is sent, for the test thread to read.
-class Recorder
-{
-public:
-    void Record(const BMessage* message)
-    {
-        std::lock_guard guard(fMutex);
-        fMessages.push_back(*message);
-    }
-    std::vector<BMessage> Messages() const
-    {
-        std::lock_guard guard(fMutex);
-        return fMessages;
-    }
-    size_t Count(uint32 what) const
-    {
-        size_t count = 0;
-        for (const BMessage& message : Messages())
-            count += message.what == what ? 1 : 0;
-        return count;
-    }
-
-private:
-    mutable std::mutex fMutex;
-    std::vector<BMessage> fMessages;
-};
+using Recorder = harness::MessageRecorder;
 
 class RecordingWindow : public BWindow
 {
