@@ -7,6 +7,7 @@
 #include "app/TFApp.h"
 #include "app/TabView.h"
 #include "encoding/OggVorbisView.h"
+#include "encoding/ProgressWindow.h"
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
 #include "interface/Button.h"
@@ -32,7 +33,8 @@ MainWindow::MainWindow(entry_ref* ref)
     : BWindow(BRect(100, 100, 540, 380), "Tarvik OggVorbis Frontend 1.2a", B_TITLED_WINDOW,
               B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE | B_NOT_RESIZABLE, B_CURRENT_WORKSPACE)
 {
-    // The progress window joins with the encode run.
+    progressWindow = new ProgressWindow(this);
+    progressWindow->Run();
 
     menuBar = new BMenuBar(BRect(0, 0, 10, 10), "MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
                            B_ITEMS_IN_ROW, true);
@@ -110,10 +112,16 @@ void MainWindow::MessageReceived(BMessage* message)
         be_app->PostMessage(B_QUIT_REQUESTED);
         break;
     case Command::kEncode:
+        StartEncoding();
+        break;
     case Command::kSkipFile:
+        SkipFile();
+        break;
     case Command::kStopEncoding:
+        StopEncoding();
+        break;
     case B_SOME_APP_QUIT:
-        // The encode run comes with the encoder's own work.
+        EncoderQuit(message);
         break;
     case Command::kEncoderOptions:
         tabView->encoderView->MessageReceived(message);

@@ -29,14 +29,25 @@ public:
     // File references handed to the running application: list files are opened, every
     // other file becomes a row. Called with the window locked.
     void RefsReceived(BMessage* message);
-    // The next step of an encode run.
+    // The next step of an encode run: launches the encoder on the row at the next index,
+    // or ends the run when there is none.
     void EncodeNext();
 
     FilesList* GetFilesList() const { return fileList; }
     TabView* GetTabView() const { return tabView; }
     BButton* GetEncodeButton() const { return encodeButton; }
+    ProgressWindow* GetProgressWindow() const { return progressWindow; }
+    bool IsEncoding() const { return encoding; }
 
 private:
+    // The encode run; its state is the members from optionsBefore to encoding.
+    void StartEncoding();
+    void SkipFile();
+    void StopEncoding();
+    void EncoderQuit(BMessage* notice);
+    void EndRun();
+    void ShowEncodeFailed();
+
     void SaveListChosen(BMessage* message);
     void OpenListChosen(BMessage* message);
     void ShowAddFilesPanel();
@@ -44,7 +55,7 @@ private:
     BView* backView = nullptr;
     BButton* closeButton = nullptr;
     BButton* encodeButton = nullptr;
-    ProgressWindow* progressWindow = nullptr;
+    ProgressWindow* progressWindow = nullptr; // quits with the application
     BMenuBar* menuBar = nullptr;
     char optionsBefore[256] = {};
     char optionsAfter[256] = {};

@@ -15,6 +15,8 @@ void TFApp::ReadyToRun()
     if (self_register_mime_type)
         RegisterMIMEType(false);
     mainWindow = new MainWindow(launchRefPresent ? &launchRef : nullptr);
+    mainWindowToken = mainWindow->LooperToken();
+    mainWindowMessenger = BMessenger(mainWindow, mainWindow);
     mainWindow->Show();
 }
 
@@ -28,10 +30,17 @@ void TFApp::RefsReceived(BMessage* message)
         }
         return;
     }
-    if (mainWindow == nullptr || !mainWindow->Lock())
-        return;
-    mainWindow->RefsReceived(message);
-    mainWindow->Unlock();
+    if (MainWindow* window = LockMainWindow()) {
+        window->RefsReceived(message);
+        window->Unlock();
+    }
+}
+
+MainWindow* TFApp::LockMainWindow() const
+{
+    if (mainWindowToken < 0)
+        return nullptr;
+    return static_cast<MainWindow*>(BLooper::LockLooperForToken(mainWindowToken));
 }
 
 void TFApp::MessageReceived(BMessage* message)
@@ -39,17 +48,16 @@ void TFApp::MessageReceived(BMessage* message)
     switch (message->what) {
     case B_SOME_APP_QUIT:
         // The encode run lives in the main window's thread; it judges the notice there.
-        if (mainWindow != nullptr)
-            mainWindow->PostMessage(message);
+        mainWindowMessenger.SendMessage(message);
         break;
     case Command::kEncoderOptions:
     case Command::kLocatePanelChosen:
     case Command::kOpenListChosen:
     case Command::kSaveListChosen:
         // Replies of panels that have no target of their own.
-        if (mainWindow != nullptr && mainWindow->Lock()) {
-            mainWindow->MessageReceived(message);
-            mainWindow->Unlock();
+        if (MainWindow* window = LockMainWindow()) {
+            window->MessageReceived(message);
+            window->Unlock();
         }
         break;
     default:

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/Messenger.h"
 #include "storage/EntryRef.h"
 
 class MainWindow;
@@ -30,6 +31,7 @@ public:
     void RegisterMIMEType(bool report);
     void UnregisterMIMEType();
 
+    // The main window once built; it may have quit since (tests only read it).
     MainWindow* GetMainWindow() const { return mainWindow; }
     bool HasLaunchRef() const { return launchRefPresent; }
     const entry_ref& LaunchRef() const { return launchRef; }
@@ -37,8 +39,14 @@ public:
     static constexpr size_t kLocationCapacity = 1024;
 
 private:
+    // The main window locked, or null when it has gone: it deletes itself when it quits,
+    // and notices and panels may still reach the application afterwards.
+    MainWindow* LockMainWindow() const;
+
     entry_ref launchRef;
     MainWindow* mainWindow = nullptr; // deletes itself when it quits
+    int32 mainWindowToken = -1;
+    BMessenger mainWindowMessenger; // the window itself, not its focus view
     bool launchRefPresent = false;
 
 public:

@@ -6,11 +6,12 @@
 #include "app/Roster.h"
 #include "encoding/CommandLine.h"
 
-status_t TarvikLaunch(const entry_ref* ref, const char* commandLine, team_id* team)
+status_t TarvikLaunch(const entry_ref* ref, const char* optionsBefore, const char* path,
+                      const char* optionsAfter, team_id* team)
 {
-    if (ref == nullptr || commandLine == nullptr)
+    if (ref == nullptr || optionsBefore == nullptr || path == nullptr || optionsAfter == nullptr)
         return B_BAD_VALUE;
-    const std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    const std::vector<std::string> arguments = EncoderArguments(optionsBefore, path, optionsAfter);
     std::vector<const char*> argv;
     argv.reserve(arguments.size());
     for (const std::string& argument : arguments)

@@ -1,9 +1,11 @@
-// Starts one run of the encoder: the command line is split into arguments and the
-// program named by ref is launched with them as a team of its own.
+// Starts one run of the encoder: the program named by ref, launched as a team of its own
+// with the arguments EncoderArguments builds from the options and the file.
 #pragma once
 
 #include "kernel/OS.h"
 #include "storage/EntryRef.h"
 
-// The roster's result, passed on unchanged; *team is the new team on B_OK.
-status_t TarvikLaunch(const entry_ref* ref, const char* commandLine, team_id* team);
+// The roster's result, passed on unchanged; *team is the new team on B_OK. B_BAD_VALUE
+// for a null argument.
+status_t TarvikLaunch(const entry_ref* ref, const char* optionsBefore, const char* path,
+                      const char* optionsAfter, team_id* team);

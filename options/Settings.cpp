@@ -1,8 +1,10 @@
 // The settings live in typed attributes of the application's own executable.
 #include <cstring>
+#include <string>
 
 #include "app/TFApp.h"
 #include "storage/File.h"
+#include "storage/FindExecutable.h"
 #include "storage/StorageDefs.h"
 #include "support/TypeConstants.h"
 
@@ -13,7 +15,16 @@ constexpr const char* kLocationAttr = "encoder_location";
 constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";
 constexpr const char* kDontClearOnOpenAttr = "dont_clear_on_open";
 constexpr const char* kSelfRegisterAttr = "self_register_mime_type";
-constexpr const char* kDefaultLocation = "/boot/home/config/bin/oggenc";
+constexpr const char* kFallbackLocation = "/usr/bin/oggenc";
+
+// Where Linux keeps the encoder: the first oggenc on PATH, else Debian's place for it.
+std::string DefaultLocation()
+{
+    std::string found = find_executable("oggenc");
+    if (found.empty() || found.size() >= TFApp::kLocationCapacity)
+        return kFallbackLocation;
+    return found;
+}
 
 // A switch is one byte; anything but exactly one byte is not a switch and takes the
 // default, so the buffer has room to notice a longer value.
@@ -44,7 +55,7 @@ void TFApp::ReadOptions()
     char* location = encoder_location.get();
     ssize_t result = file.ReadAttr(kLocationAttr, B_STRING_TYPE, 0, location, kLocationCapacity);
     if (result < 0) {
-        strcpy(location, kDefaultLocation);
+        strcpy(location, DefaultLocation().c_str());
     } else if (size_t(result) >= kLocationCapacity) {
         location[kLocationCapacity - 1] = '\0';
     } else {

@@ -15,6 +15,7 @@
 #include "app/Message.h"
 #include "kernel/Teams.h"
 #include "storage/Entry.h"
+#include "storage/FindExecutable.h"
 #include "storage/Node.h"
 #include "storage/NodeInfo.h"
 #include "storage/StorageDefs.h"
@@ -326,29 +327,6 @@ std::string FindDesktopFile(const std::string& id)
     return std::string();
 }
 
-std::string FindOnPath(const std::string& program)
-{
-    if (program.empty())
-        return std::string();
-    if (program.find('/') != std::string::npos)
-        return IsExecutableFile(program) ? program : std::string();
-    std::string path = Environment("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string dir = path.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + program;
-            if (IsExecutableFile(candidate))
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return std::string();
-}
-
 // The escapes of a key file's string values: \s \n \t \r \\.
 std::string UnescapeValue(const std::string& value)
 {
@@ -437,7 +415,7 @@ std::vector<std::string> DesktopCommand(const std::string& desktopPath,
     if (value("Hidden") == "true" || (keys.count("Type") != 0 && value("Type") != "Application"))
         return {};
     std::string tryExec = value("TryExec");
-    if (!tryExec.empty() && FindOnPath(tryExec).empty())
+    if (!tryExec.empty() && find_executable(tryExec).empty())
         return {};
     std::vector<ExecToken> tokens;
     if (!SplitExec(value("Exec"), &tokens) || tokens.empty())
@@ -506,7 +484,7 @@ std::vector<std::string> Arguments(int32 argc, const char* const* argv, status_t
 
 status_t XdgOpen(const std::string& argument, team_id* team)
 {
-    std::string opener = FindOnPath("xdg-open");
+    std::string opener = find_executable("xdg-open");
     if (opener.empty())
         return B_LAUNCH_FAILED_NO_PREFERRED_APP;
     return SpawnPath(opener, {argument}, team);
@@ -552,7 +530,7 @@ status_t BRoster::Launch(const char* mimeType, int32 argc, const char* const* ar
         std::vector<std::string> command = DesktopCommand(desktop, arguments);
         if (command.empty())
             continue;
-        std::string program = FindOnPath(command.front());
+        std::string program = find_executable(command.front());
         if (program.empty())
             continue;
         command.erase(command.begin());

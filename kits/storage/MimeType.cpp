@@ -19,6 +19,7 @@
 #include "interface/Bitmap.h"
 #include "interface/BitmapPNG.h"
 #include "interface/ColorMap.h"
+#include "storage/FindExecutable.h"
 #include "support/Errors.h"
 #include "support/TypeConstants.h"
 
@@ -844,31 +845,11 @@ status_t SetDefaultApplication(const std::string& type, const std::string& deskt
     return WriteAtomically(path, out);
 }
 
-// The program's full path from PATH, or empty.
-std::string FindOnPath(const char* program)
-{
-    const char* path = getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder[0] != '/')
-            continue;
-        std::string candidate = folder + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::string();
-}
-
 // Rebuilds the caches of the user's database when the tool is there. Its outcome does
 // not matter to the caller: the package is the truth.
 void UpdateDatabase()
 {
-    std::string tool = FindOnPath("update-mime-database");
+    std::string tool = find_executable("update-mime-database");
     std::string data = DataHome();
     if (tool.empty() || data.empty())
         return;

@@ -63,6 +63,32 @@ TEST(CommandLine, LongLinesAreNeitherRefusedNorCut)
     EXPECT_EQ(arguments.back(), std::string(5000, 'p'));
 }
 
+TEST(CommandLine, TheFileIsAlwaysOneArgumentAndNeverAnOption)
+{
+    struct Case {
+        const char* before;
+        const char* path;
+        const char* after;
+        Arguments expected;
+    } cases[] = {
+        {"", "/m/a.wav", "", {"/m/a.wav"}},
+        {"-b 192", "/m/a.wav", "", {"-b", "192", "/m/a.wav"}},
+        {"-q 5 ", "/m/a.wav", "", {"-q", "5", "", "/m/a.wav"}},
+        {"", "/m/two words.wav", "", {"/m/two words.wav"}},
+        // Quotes, blanks and option text inside a name stay in the name.
+        {"", "/m/a\" -o \"/home/me/.profile.wav", "", {"/m/a\" -o \"/home/me/.profile.wav"}},
+        {"-b 128", "/m/tab\there.wav", "", {"-b", "128", "/m/tab\there.wav"}},
+        {"", "/m/new\nline.wav", "", {"/m/new\nline.wav"}},
+        {"", "-o../../.bashrc", "", {"./-o../../.bashrc"}},
+        {"", "", "", {""}},
+        // An open quote in the options runs to their end, not into the file.
+        {"--comment \"x", "/m/a b.wav", "-V", {"--comment", "x", "/m/a b.wav", "-V"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EncoderArguments(c.before, c.path, c.after), c.expected)
+            << "[" << c.before << "][" << c.path << "][" << c.after << "]";
+}
+
 // Receives the roster's quit notices.
 class QuitWatcher : public BLooper
 {
@@ -100,7 +126,7 @@ TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
     entry_ref encoder;
     ASSERT_EQ(BEntry(TVK_ARGV_RECORDER).GetRef(&encoder), B_OK);
     team_id team = -1;
-    ASSERT_EQ(TarvikLaunch(&encoder, "-b 192 \"/music/two words.wav\"  end", &team), B_OK);
+    ASSERT_EQ(TarvikLaunch(&encoder, "-b 192", "/music/two words.wav", " end", &team), B_OK);
     EXPECT_GT(team, 0);
 
     // The notice of its end tells that the record is complete.
@@ -128,8 +154,9 @@ TEST(TarvikLaunch, AMissingEncoderIsAnError)
     entry_ref missing;
     ASSERT_EQ(BEntry("/tmp/tvk-no-such-encoder").GetRef(&missing), B_OK);
     team_id team = -1;
-    EXPECT_NE(TarvikLaunch(&missing, "a.wav", &team), B_OK);
-    EXPECT_EQ(TarvikLaunch(nullptr, "a.wav", &team), B_BAD_VALUE);
+    EXPECT_NE(TarvikLaunch(&missing, "", "a.wav", "", &team), B_OK);
+    EXPECT_EQ(TarvikLaunch(nullptr, "", "a.wav", "", &team), B_BAD_VALUE);
+    EXPECT_EQ(TarvikLaunch(&missing, "", nullptr, "", &team), B_BAD_VALUE);
 }
 
 } // namespace

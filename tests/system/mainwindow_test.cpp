@@ -117,7 +117,7 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
     EXPECT_GE(watch.Count(), 1);
     TFApp reader;
     reader.ReadOptions();
-    EXPECT_STREQ(reader.encoder_location.get(), "/boot/home/config/bin/oggenc");
+    EXPECT_STREQ(reader.encoder_location.get(), app->encoder_location.get());
     EXPECT_TRUE(reader.dont_clear_on_open);
     EXPECT_TRUE(reader.self_register_mime_type);
 }

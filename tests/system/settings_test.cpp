@@ -16,8 +16,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultLocation = "/boot/home/config/bin/oggenc";
-
 // A stand-in for the executable, in a folder of the test's own, that the settings are
 // read from and written to.
 class SettingsTest : public ::testing::Test
@@ -31,8 +29,27 @@ protected:
         std::ofstream(executable) << "not really a program";
         BApplication::SetLaunchArguments({});
         BApplication::SetExecutablePath(executable);
+        // The default location is the oggenc found on PATH: one of the test's own.
+        const char* path = getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+        fs::create_directories(folder / "bin");
+        defaultLocation = MakeProgram("bin/oggenc");
+        setenv("PATH", (folder / "bin").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        fs::remove_all(folder);
+    }
+
+    std::string MakeProgram(const std::string& name, bool executable = true)
+    {
+        const fs::path path = folder / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read);
+        return path.string();
+    }
 
     void Store(const char* name, type_code type, const void* data, size_t size)
     {
@@ -51,23 +68,62 @@ protected:
 
     fs::path folder;
     std::string executable;
+    std::string savedPath;
+    std::string defaultLocation;
 };
 
 TEST_F(SettingsTest, FirstStartTakesEveryDefaultAndQuitStoresAllFour)
 {
     TFApp app;
     app.ReadOptions();
-    EXPECT_STREQ(app.encoder_location.get(), kDefaultLocation);
+    EXPECT_EQ(std::string(app.encoder_location.get()), defaultLocation);
     EXPECT_FALSE(app.dont_close_on_add);
     EXPECT_FALSE(app.dont_clear_on_open);
     EXPECT_TRUE(app.self_register_mime_type);
 
     app.WriteOptions();
-    EXPECT_EQ(Stored("encoder_location", B_STRING_TYPE),
-              std::string(kDefaultLocation, strlen(kDefaultLocation) + 1));
+    EXPECT_EQ(Stored("encoder_location", B_STRING_TYPE), defaultLocation + '\0');
     EXPECT_EQ(Stored("dont_close_on_add", B_BOOL_TYPE), std::string(1, '\0'));
     EXPECT_EQ(Stored("dont_clear_on_open", B_BOOL_TYPE), std::string(1, '\0'));
     EXPECT_EQ(Stored("self_register_mime_type", B_BOOL_TYPE), std::string(1, '\1'));
+}
+
+TEST_F(SettingsTest, DefaultLocationIsTheFirstExecutableOggencOnPath)
+{
+    struct Case {
+        const char* what;
+        std::string path; // PATH, with @ for the test's folder
+        std::string expected;
+    };
+    MakeProgram("plain/oggenc", false);
+    MakeProgram("later/oggenc");
+    fs::create_directories(folder / "empty");
+    const Case cases[] = {
+        {"first folder holding it", "@/empty:@/later:@/bin", "@/later/oggenc"},
+        {"one that cannot run is passed over", "@/plain:@/bin", "@/bin/oggenc"},
+        {"a relative folder never counts", "bin:@/later", "@/later/oggenc"},
+        {"none on PATH: where Debian keeps it", "@/empty:@/plain", "/usr/bin/oggenc"},
+        {"PATH empty", "", "/usr/bin/oggenc"},
+    };
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, folder.string());
+        return text;
+    };
+    for (const Case& c : cases) {
+        setenv("PATH", expand(c.path).c_str(), 1);
+        TFApp app;
+        app.ReadOptions();
+        EXPECT_EQ(std::string(app.encoder_location.get()), expand(c.expected)) << c.what;
+    }
+    // A stored location wins over the one found.
+    Store("encoder_location", B_STRING_TYPE, "/opt/oggenc", 12);
+    setenv("PATH", (folder / "bin").c_str(), 1);
+    TFApp app;
+    app.ReadOptions();
+    EXPECT_STREQ(app.encoder_location.get(), "/opt/oggenc");
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST_F(SettingsTest, MissingAttributesTakeDefaultsAndPresentOnesKeepTheirValues)
@@ -76,7 +132,7 @@ TEST_F(SettingsTest, MissingAttributesTakeDefaultsAndPresentOnesKeepTheirValues)
     StoreSwitch("self_register_mime_type", 0);
     TFApp app;
     app.ReadOptions();
-    EXPECT_STREQ(app.encoder_location.get(), kDefaultLocation);
+    EXPECT_EQ(std::string(app.encoder_location.get()), defaultLocation);
     EXPECT_FALSE(app.dont_close_on_add);
     EXPECT_TRUE(app.dont_clear_on_open);
     EXPECT_FALSE(app.self_register_mime_type);
@@ -133,7 +189,7 @@ TEST_F(SettingsTest, SwitchBytesAndMalformedAttributes)
     EXPECT_TRUE(app.dont_close_on_add);
     EXPECT_FALSE(app.dont_clear_on_open);
     EXPECT_TRUE(app.self_register_mime_type);
-    EXPECT_STREQ(app.encoder_location.get(), kDefaultLocation);
+    EXPECT_EQ(std::string(app.encoder_location.get()), defaultLocation);
 }
 
 TEST_F(SettingsTest, MissingExecutableGivesDefaultsAndWritesNothing)
@@ -141,7 +197,7 @@ TEST_F(SettingsTest, MissingExecutableGivesDefaultsAndWritesNothing)
     BApplication::SetExecutablePath((folder / "gone").string());
     TFApp app;
     app.ReadOptions();
-    EXPECT_STREQ(app.encoder_location.get(), kDefaultLocation);
+    EXPECT_EQ(std::string(app.encoder_location.get()), defaultLocation);
     EXPECT_TRUE(app.self_register_mime_type);
     app.WriteOptions();
     EXPECT_FALSE(fs::exists(folder / "gone"));
