@@ -16,10 +16,12 @@
 #include "interface/ListView.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
+#include "interface/MenuField.h"
 #include "interface/MenuItem.h"
 #include "interface/MenuWindow.h"
 #include "interface/StringItem.h"
 #include "interface/StringView.h"
+#include "interface/TabView.h"
 #include "interface/TextControl.h"
 #include "interface/TextView.h"
 #include "interface/View.h"
@@ -265,10 +267,12 @@ void CloseBox(BWindow* window)
     InputInjector::WaitUntilProcessed();
 }
 
-bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
-                    const char* itemLabel)
+namespace
 {
-    auto* bar = dynamic_cast<BMenuBar*>(FindView(window, barName));
+
+// Opens the menu titled menuLabel of the bar (any title when null) and clicks its item.
+bool ChooseFromBar(BWindow* window, BMenuBar* bar, const char* menuLabel, const char* itemLabel)
+{
     if (bar == nullptr || !window->Lock())
         return false;
     int32 title = -1;
@@ -276,7 +280,8 @@ bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
     BPoint titleCenter;
     for (int32 i = 0; i < bar->CountItems(); i++) {
         BMenuItem* item = bar->ItemAt(i);
-        if (strcmp(item->Label(), menuLabel) != 0 || item->Submenu() == nullptr)
+        if ((menuLabel != nullptr && strcmp(item->Label(), menuLabel) != 0) ||
+            item->Submenu() == nullptr)
             continue;
         title = i;
         BRect frame = item->Frame();
@@ -311,6 +316,46 @@ bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
     menuWindow->Unlock();
     ClickAt(menuWindow, BPoint(float(int(center.x)), float(int(center.y))));
     return true;
+}
+
+} // namespace
+
+bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
+                    const char* itemLabel)
+{
+    return ChooseFromBar(window, dynamic_cast<BMenuBar*>(FindView(window, barName)), menuLabel,
+                         itemLabel);
+}
+
+bool ChooseFromMenuField(BWindow* window, const char* fieldName, const char* itemLabel)
+{
+    auto* field = dynamic_cast<BMenuField*>(FindView(window, fieldName));
+    if (field == nullptr || !window->Lock())
+        return false;
+    BMenuBar* bar = field->MenuBar();
+    window->Unlock();
+    return ChooseFromBar(window, bar, nullptr, itemLabel);
+}
+
+bool SelectTab(BWindow* window, const char* tabViewName, int32 index)
+{
+    auto* tabs = dynamic_cast<BTabView*>(FindView(window, tabViewName));
+    if (tabs == nullptr || !window->Lock())
+        return false;
+    const bool exists = index >= 0 && index < tabs->CountTabs();
+    const BPoint center =
+        window->ConvertFromScreen(tabs->ConvertToScreen(tabs->TabFrame(index).Center()));
+    window->Unlock();
+    if (!exists)
+        return false;
+    ClickAt(window, BPoint(float(int(center.x)), float(int(center.y))));
+    return WaitFor([&] {
+        if (!window->Lock())
+            return false;
+        const bool selected = tabs->Selection() == index;
+        window->Unlock();
+        return selected;
+    });
 }
 
 bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* text,

@@ -55,6 +55,10 @@ void CloseBox(BWindow* window);
 // clicks its item itemLabel. False when the menu or the item is not there.
 bool ChooseMenuItem(BWindow* window, const char* barName, const char* menuLabel,
                     const char* itemLabel);
+// Opens the pop-up of the menu field fieldName with the mouse and clicks its item.
+bool ChooseFromMenuField(BWindow* window, const char* fieldName, const char* itemLabel);
+// Clicks the tab at index of the tab view tabViewName and waits until it is selected.
+bool SelectTab(BWindow* window, const char* tabViewName, int32 index);
 
 // Clicks the button with that label in the alert (window named `alertName`, or any
 // alert when null) once it is shown; the text of the alert is returned through *text.
