@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/Commands.h"
 #include "app/Message.h"
+#include "app/Readme.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
 #include "encoding/OggVorbisView.h"
@@ -164,7 +165,7 @@ void MainWindow::MessageReceived(BMessage* message)
         // The program options tab comes with its own work.
         break;
     case Command::kReadme:
-        // The readme comes with the help menu's work.
+        OpenReadme();
         break;
     default:
         BWindow::MessageReceived(message);

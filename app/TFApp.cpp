@@ -66,9 +66,7 @@ void TFApp::MessageReceived(BMessage* message)
     }
 }
 
-// Hooks of the later parts: the about box and the list type in the MIME database.
-void TFApp::AboutRequested() {}
-
+// Hooks of the later parts: the list type in the MIME database.
 void TFApp::RegisterMIMEType(bool) {}
 
 void TFApp::UnregisterMIMEType() {}
