@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <cstring>
+
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "app/Commands.h"
@@ -12,16 +14,25 @@
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
 #include "interface/Button.h"
+#include "interface/CheckBox.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
 #include "interface/SeparatorItem.h"
+#include "interface/TextControl.h"
 #include "interface/View.h"
+#include "options/OptionsView.h"
 #include "storage/Entry.h"
 #include "storage/Path.h"
+#include "tracker/FilePanel.h"
 
 namespace
 {
+
+bool IsOn(const BControl* control)
+{
+    return control->Value() == B_CONTROL_ON;
+}
 
 BMenuItem* Item(const char* label, uint32 command)
 {
@@ -154,15 +165,29 @@ void MainWindow::MessageReceived(BMessage* message)
     case Command::kAddFiles:
         ShowAddFilesPanel();
         break;
-    case Command::kDontCloseOnAdd:
-    case Command::kDontClearOnOpen:
-    case Command::kSelfRegisterMime:
     case Command::kLocateEncoder:
-    case Command::kLocationModified:
+        tabView->optionsView->locatePanel->Show();
+        break;
     case Command::kLocatePanelChosen:
+        EncoderLocationChosen(message);
+        break;
+    case Command::kLocationModified:
+        EncoderLocationModified();
+        break;
+    case Command::kDontCloseOnAdd:
+        tf_app()->dont_close_on_add = IsOn(tabView->optionsView->dontCloseOnAddBox);
+        break;
+    case Command::kDontClearOnOpen:
+        tf_app()->dont_clear_on_open = IsOn(tabView->optionsView->dontClearOnOpenBox);
+        break;
+    case Command::kSelfRegisterMime:
+        tf_app()->self_register_mime_type = IsOn(tabView->optionsView->selfRegisterBox);
+        break;
     case Command::kRegisterMimeNow:
+        tf_app()->RegisterMIMEType(true);
+        break;
     case Command::kUnregisterMimeNow:
-        // The program options tab comes with its own work.
+        tf_app()->UnregisterMIMEType();
         break;
     case Command::kReadme:
         OpenReadme();
@@ -171,6 +196,30 @@ void MainWindow::MessageReceived(BMessage* message)
         BWindow::MessageReceived(message);
         break;
     }
+}
+
+void MainWindow::EncoderLocationChosen(BMessage* message)
+{
+    entry_ref ref;
+    if (message->FindRef("refs", 0, &ref) != B_OK)
+        return;
+    // A chosen link is kept as the link: the user may point it elsewhere later.
+    BEntry entry(&ref, false);
+    BPath path;
+    if (entry.GetPath(&path) != B_OK)
+        return;
+    // The field's modification message then copies the text into the setting.
+    Lock();
+    tabView->optionsView->locationField->SetText(path.Path());
+    Unlock();
+}
+
+void MainWindow::EncoderLocationModified()
+{
+    const char* text = tabView->optionsView->locationField->Text();
+    char* location = tf_app()->encoder_location.get();
+    std::strncpy(location, text, TFApp::kLocationCapacity - 1);
+    location[TFApp::kLocationCapacity - 1] = '\0';
 }
 
 void MainWindow::SaveListChosen(BMessage* message)

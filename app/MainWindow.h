@@ -51,6 +51,8 @@ private:
     void SaveListChosen(BMessage* message);
     void OpenListChosen(BMessage* message);
     void ShowAddFilesPanel();
+    void EncoderLocationChosen(BMessage* message);
+    void EncoderLocationModified();
 
     BView* backView = nullptr;
     BButton* closeButton = nullptr;

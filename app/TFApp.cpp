@@ -65,8 +65,3 @@ void TFApp::MessageReceived(BMessage* message)
         break;
     }
 }
-
-// Hooks of the later parts: the list type in the MIME database.
-void TFApp::RegisterMIMEType(bool) {}
-
-void TFApp::UnregisterMIMEType() {}

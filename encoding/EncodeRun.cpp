@@ -45,6 +45,13 @@ std::string ShownPath(const char* path)
     return shown;
 }
 
+// Where the roster sends the run's quit notices: this window itself, whose thread takes
+// the next step, so that no other thread has to wake up between two files.
+BMessenger RunWatcher(MainWindow* window)
+{
+    return BMessenger(window, window);
+}
+
 } // namespace
 
 void MainWindow::StartEncoding()
@@ -61,11 +68,12 @@ void MainWindow::StartEncoding()
     tabView->encoderView->OptionsAfter(optionsAfter);
     encoding = true;
     if (progressWindow->Lock()) {
-        progressWindow->Show();
+        // Placed before it is shown, so that it never flashes where it was.
         progressWindow->MoveTo(Frame().left + 50, Frame().top + 50);
+        progressWindow->Show();
         progressWindow->Unlock();
     }
-    be_roster->StartWatching(BMessenger(be_app), B_REQUEST_QUIT);
+    be_roster->StartWatching(RunWatcher(this), B_REQUEST_QUIT);
     EncodeNext();
 }
 
@@ -90,7 +98,7 @@ void MainWindow::EncodeNext()
     if (TarvikLaunch(&encoderRef, optionsBefore, path, optionsAfter, &encoderTeam) != B_OK) {
         // The run is void before the alert waits: the alert's wait keeps this window's
         // loop going, and no notice or button may take a step meanwhile.
-        be_roster->StopWatching(BMessenger(be_app));
+        be_roster->StopWatching(RunWatcher(this));
         encoding = false;
         ShowAlert("LaunchFailed",
                   "Something bad happened when tried to launch Oggenc. Make sure Oggenc is "
@@ -121,7 +129,7 @@ void MainWindow::StopEncoding()
         return;
     // Unwatched before the kill, so that its notice cannot arrive; the cleared flag
     // voids one already on its way.
-    be_roster->StopWatching(BMessenger(be_app));
+    be_roster->StopWatching(RunWatcher(this));
     kill_team(encoderTeam);
     EndRun();
 }
@@ -139,7 +147,7 @@ void MainWindow::EncoderQuit(BMessage* notice)
 
 void MainWindow::EndRun()
 {
-    be_roster->StopWatching(BMessenger(be_app));
+    be_roster->StopWatching(RunWatcher(this));
     encoding = false;
     nextIndex = 0;
     if (progressWindow->Lock()) {

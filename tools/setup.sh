@@ -5,10 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libxml2-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  vorbis-tools attr shared-mime-info xdg-utils libxml2-utils
-  xvfb xauth xdotool clang-format
+  vorbis-tools attr shared-mime-info xdg-utils libxml2-utils libfile-mimeinfo-perl
+  xvfb xauth xdotool x11-utils libx11-dev clang-format
 )
 
 missing=()

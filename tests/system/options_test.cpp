@@ -1,0 +1,362 @@
+// The "Program options" tab and the list MIME type in the desktop's database, driven
+// through the real windows; the database is the test's own (XDG variables).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "app/AppDefs.h"
+#include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "app/TabView.h"
+#include "encoding/ProgressWindow.h"
+#include "filelist/FilesList.h"
+#include "harness/Harness.h"
+#include "interface/Button.h"
+#include "interface/CheckBox.h"
+#include "interface/TextControl.h"
+#include "interface/TextView.h"
+#include "options/OptionsView.h"
+#include "server/InputInjector.h"
+#include "storage/MimeType.h"
+#include "storage/Node.h"
+#include "support/TypeConstants.h"
+#include "system/SystemFixture.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using harness::FindView;
+
+constexpr const char* kPackage = "xdg-data/mime/packages/text-x-TarvikOggVorbisFronted-list.xml";
+
+class OptionsTest : public SystemTest
+{
+protected:
+    void Store(const char* name, type_code type, const void* data, size_t size)
+    {
+        BNode node(executable.c_str());
+        ASSERT_EQ(node.WriteAttr(name, type, 0, data, size), ssize_t(size));
+    }
+    void StoreSwitch(const char* name, bool on)
+    {
+        const uint8 byte = on ? 1 : 0;
+        Store(name, B_BOOL_TYPE, &byte, 1);
+    }
+    bool HasAttribute(const char* name)
+    {
+        BNode node(executable.c_str());
+        char buffer[2048];
+        return node.ReadAttr(name, B_ANY_TYPE, 0, buffer, sizeof(buffer)) >= 0;
+    }
+    void ShowOptionsTab()
+    {
+        ASSERT_TRUE(harness::SelectTab(window, "TabView", 2));
+        ASSERT_TRUE(window->Lock());
+        options = window->GetTabView()->optionsView;
+        window->Unlock();
+    }
+    std::string Location()
+    {
+        window->Lock();
+        std::string location = app->encoder_location.get();
+        window->Unlock();
+        return location;
+    }
+    // Presses a button whose handler waits in an alert, and answers the alert.
+    std::string PressAndAnswer(const char* button, const char* alert)
+    {
+        window->Lock();
+        const BPoint where = harness::CenterInWindow(window->FindView(button));
+        window->Unlock();
+        EXPECT_EQ(InputInjector::Click(window, where), B_OK);
+        InputInjector::WaitUntilProcessed();
+        std::string text;
+        EXPECT_TRUE(harness::AnswerAlert(alert, "OK", &text)) << button;
+        EXPECT_TRUE(window->WaitForIdle());
+        return text;
+    }
+    // Every file of the type in the database, with its bytes.
+    std::map<std::string, std::string> TypeFiles()
+    {
+        std::map<std::string, std::string> files;
+        for (const char* name :
+             {kPackage,
+              "xdg-data/icons/hicolor/16x16/mimetypes/text-x-TarvikOggVorbisFronted-list.png",
+              "xdg-data/icons/hicolor/32x32/mimetypes/text-x-TarvikOggVorbisFronted-list.png",
+              "xdg-config/mimeapps.list"})
+            if (fs::exists(Path(name)))
+                files[name] = ReadFile(Path(name));
+        return files;
+    }
+
+    OptionsView* options = nullptr;
+};
+
+// Width and height of a PNG file, or {0, 0} when it is none.
+std::pair<uint32, uint32> PngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be32 = [&](size_t at) {
+        return uint32(uint8(bytes[at])) << 24 | uint32(uint8(bytes[at + 1])) << 16 |
+               uint32(uint8(bytes[at + 2])) << 8 | uint32(uint8(bytes[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(OptionsTest, TheTabIsLaidOutAndStartsFromTheSettings)
+{
+    const char location[] = "/opt/encoders/oggenc";
+    Store("encoder_location", B_STRING_TYPE, location, sizeof(location));
+    StoreSwitch("dont_close_on_add", true);
+    StoreSwitch("dont_clear_on_open", false);
+    StoreSwitch("self_register_mime_type", false);
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+
+    ASSERT_TRUE(window->Lock());
+    const float right = options->Bounds().right;
+    const BRect browse = options->browseButton->Frame();
+    const BRect field = options->locationField->Frame();
+    EXPECT_EQ(browse.LeftTop(), BPoint(right - 74, 0));
+    EXPECT_EQ(browse.Height(), 20);
+    EXPECT_STREQ(options->browseButton->Label(), "Browse...");
+    EXPECT_EQ(field.LeftTop(), BPoint(0, 1));
+    EXPECT_EQ(field.Width(), right - 79);
+    EXPECT_EQ(options->locationField->Divider(), 115);
+    EXPECT_EQ(options->locationField->TextView()->Bounds().Width(), right - 203);
+    EXPECT_EQ(options->locationField->TextView()->MaxBytes(), 1023);
+    EXPECT_STREQ(options->locationField->Label(), "Oggenc location:");
+    EXPECT_STREQ(options->locationField->Text(), location);
+
+    struct Box {
+        BCheckBox* box;
+        const char* label;
+        int32 value;
+    } boxes[] = {
+        {options->dontCloseOnAddBox, "Do not close \"Add files\" panel on adding files",
+         B_CONTROL_ON},
+        {options->dontClearOnOpenBox, "Do not clear current list when opening another list",
+         B_CONTROL_OFF},
+        {options->selfRegisterBox, "Self-install MIME type on startup", B_CONTROL_OFF},
+    };
+    float above = field.bottom;
+    for (const Box& b : boxes) {
+        EXPECT_STREQ(b.box->Label(), b.label);
+        EXPECT_EQ(b.box->Value(), b.value) << b.label;
+        EXPECT_EQ(b.box->Frame().LeftTop(), BPoint(0, above + 5)) << b.label;
+        above = b.box->Frame().bottom;
+    }
+    BView* install = options->FindView("RegisterMIMETypeNow");
+    BView* remove = options->FindView("UnregisterMIMETypeNow");
+    ASSERT_NE(install, nullptr);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(install->Frame().LeftTop(), BPoint(19, above + 5));
+    EXPECT_EQ(remove->Frame().LeftTop(), BPoint(install->Frame().right + 4, above + 5));
+    EXPECT_STREQ(static_cast<BButton*>(install)->Label(), "Install MIME type now");
+    EXPECT_STREQ(static_cast<BButton*>(remove)->Label(), "Delete MIME type now");
+    window->Unlock();
+    EXPECT_FALSE(fs::exists(Path(kPackage))) << "self-install was off";
+    EXPECT_EQ(harness::CompareWithReference(window, "program_options"), "");
+}
+
+TEST_F(OptionsTest, TypingAndTheCheckBoxesChangeTheSettingsInMemoryUntilQuit)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    window->Lock();
+    EXPECT_EQ(options->dontCloseOnAddBox->Value(), B_CONTROL_OFF);
+    EXPECT_EQ(options->dontClearOnOpenBox->Value(), B_CONTROL_OFF);
+    EXPECT_EQ(options->selfRegisterBox->Value(), B_CONTROL_ON);
+    window->Unlock();
+
+    harness::TypeIntoField(window, "EncoderLocation", "/usr/local/bin/ogg");
+    EXPECT_EQ(Location(), "/usr/local/bin/ogg");
+    harness::Type(window, "e");
+    EXPECT_EQ(Location(), "/usr/local/bin/ogge") << "every change reaches the setting";
+
+    // At most 1023 bytes, and never half a character: the "é" that does not fit is
+    // left out whole, with what follows it.
+    const std::string a1022(1022, 'a');
+    window->Lock();
+    options->locationField->SetText((a1022 + "\xc3\xa9" + "b").c_str());
+    window->Unlock();
+    ASSERT_TRUE(window->WaitForIdle());
+    EXPECT_EQ(Location(), a1022);
+
+    struct Toggle {
+        const char* box;
+        bool TFApp::*setting;
+    } toggles[] = {
+        {"DontCloseOnAdd", &TFApp::dont_close_on_add},
+        {"DontClearOnOpen", &TFApp::dont_clear_on_open},
+        {"SelfRegisterMIMEType", &TFApp::self_register_mime_type},
+    };
+    for (const Toggle& t : toggles) {
+        window->Lock();
+        const bool before = app.get()->*t.setting;
+        window->Unlock();
+        harness::Click(FindView(window, t.box));
+        window->Lock();
+        EXPECT_EQ(app.get()->*t.setting, !before) << t.box;
+        window->Unlock();
+        harness::Click(FindView(window, t.box));
+        window->Lock();
+        EXPECT_EQ(app.get()->*t.setting, before) << t.box;
+        window->Unlock();
+    }
+    harness::Click(FindView(window, "DontClearOnOpen"));
+    EXPECT_FALSE(HasAttribute("encoder_location")) << "nothing is saved before quitting";
+    EXPECT_FALSE(HasAttribute("dont_clear_on_open"));
+
+    ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Exit"));
+    ASSERT_TRUE(WaitForQuit());
+    TFApp reader;
+    reader.ReadOptions();
+    EXPECT_EQ(std::string(reader.encoder_location.get()), a1022);
+    EXPECT_TRUE(reader.dont_clear_on_open);
+    EXPECT_FALSE(reader.dont_close_on_add);
+    EXPECT_TRUE(reader.self_register_mime_type);
+}
+
+TEST_F(OptionsTest, ALinkChosenInLocateOggencIsKeptAsTheLinkAndUsedByTheNextRun)
+{
+    const std::string link = Path("bin/my-oggenc");
+    fs::create_directories(Path("bin"));
+    fs::create_symlink(TVK_TEST_ENCODER, link);
+    const std::string records = Path("records");
+    fs::create_directories(records);
+    setenv("TVK_ENCODER_DIR", records.c_str(), 1);
+    unsetenv("TVK_ENCODER_HOLD");
+    ASSERT_NO_FATAL_FAILURE(Launch({MakeFile("start.tvk", kHeader + "0;/m/a.wav\n")}));
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+
+    harness::Click(FindView(window, "SetEncoderLocation"));
+    BWindow* panel = harness::WaitForWindow("Locate Oggenc");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(harness::WaitFor([&] { return !panel->IsHidden(); }));
+    EXPECT_EQ(harness::TextOf(FindView(panel, "DefaultButton")), "Select");
+    EXPECT_EQ(harness::TextOf(FindView(panel, "CancelButton")), "Cancel");
+    harness::TypeIntoField(panel, "PanelPath", Path("bin").c_str(), true);
+    ASSERT_TRUE(harness::ClickListRow(panel, "PanelList", "my-oggenc"));
+    harness::Click(FindView(panel, "DefaultButton"));
+    ASSERT_TRUE(harness::WaitFor([&] { return Location() == link; }));
+    EXPECT_EQ(harness::TextOf(FindView(window, "EncoderLocation")), link);
+    EXPECT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+
+    harness::Click(FindView(window, "EncodeButton"));
+    ASSERT_TRUE(harness::WaitFor([&] { return fs::exists(records + "/launches"); }));
+}
+
+TEST_F(OptionsTest, StartUpInstallsAMissingTypeSilentlyAndLeavesAPresentOneAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr);
+    const std::string package = ReadFile(Path(kPackage));
+    EXPECT_NE(package.find("<comment>Tarvik OggVorbis Frontend list</comment>"), std::string::npos);
+    EXPECT_NE(package.find("<glob pattern=\"*.tvk\"/>"), std::string::npos);
+    for (auto [size, name] : {std::pair{16u, "16x16"}, std::pair{32u, "32x32"}}) {
+        const std::string icon =
+            ReadFile(Path(std::string("xdg-data/icons/hicolor/") + name +
+                          "/mimetypes/text-x-TarvikOggVorbisFronted-list.png"));
+        EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << name;
+    }
+    EXPECT_NE(ReadFile(Path("xdg-config/mimeapps.list"))
+                  .find("text/x-TarvikOggVorbisFronted-list=TarvikOggVorbisFrontend.desktop;"),
+              std::string::npos);
+    BMimeType type(kListMimeType);
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetLongDescription(text), B_OK);
+    EXPECT_STREQ(text, "Tarvik OggVorbis Frontend list");
+    ASSERT_EQ(type.GetPreferredApp(text), B_OK);
+    EXPECT_STREQ(text, kAppSignature);
+
+    // Another program changes the type; the next start leaves it as it is.
+    ASSERT_EQ(type.SetShortDescription("Changed elsewhere"), B_OK);
+    const auto changed = TypeFiles();
+    app->PostMessage(B_QUIT_REQUESTED);
+    ASSERT_TRUE(WaitForQuit());
+    app.reset();
+    quit = false;
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(TypeFiles(), changed);
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr);
+}
+
+TEST_F(OptionsTest, TheButtonsInstallAndDeleteTheTypeAndSayWhatHappened)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    const auto installed = TypeFiles();
+    ASSERT_EQ(installed.size(), 4u);
+
+    EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+              "MIME type was already installed.\n");
+    EXPECT_EQ(TypeFiles(), installed);
+    EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+              "MIME type successfully deleted.\n");
+    EXPECT_FALSE(fs::exists(Path(kPackage)));
+    EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+              "Can't delete MIME type; it was not installed.\n");
+    EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+              "MIME type successfully installed.\n");
+    EXPECT_EQ(TypeFiles(), installed) << "every field comes back";
+}
+
+TEST_F(OptionsTest, ADatabaseThatCannotBeWrittenGivesTheErrorText)
+{
+    fs::create_directories(Path("xdg-data/mime/packages"));
+    ASSERT_NO_FATAL_FAILURE(BecomeOrdinaryUser());
+    fs::permissions(Path("xdg-data/mime/packages"), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_FALSE(fs::exists(Path(kPackage)));
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+              "Error installing MIME type.\n");
+}
+
+TEST_F(OptionsTest, TheDesktopKnowsAListByItsNameAndOpensItWithThisProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch({}));
+    // The desktop entry the install puts beside the type.
+    MakeFile("xdg-data/applications/TarvikOggVorbisFrontend.desktop",
+             "[Desktop Entry]\nType=Application\nName=Tarvik OggVorbis Frontend\n"
+             "Exec=tarvik %F\nMimeType=text/x-TarvikOggVorbisFronted-list;\n");
+    const std::string saved = Path("saved.tvk");
+    window->Lock();
+    list->AddFile("/m/a.wav");
+    window->Unlock();
+    list->Save(saved.c_str());
+    ASSERT_TRUE(fs::exists(saved));
+    removexattr(saved.c_str(), "user.mime_type");
+
+    std::string output;
+    std::string error;
+    const std::string environment = "XDG_DATA_HOME=" + Path("xdg-data") +
+                                    " XDG_CONFIG_HOME=" + Path("xdg-config") +
+                                    " HOME=" + folder.string();
+    auto run = [&](const std::string& arguments) {
+        const std::string command =
+            "env -u XDG_CURRENT_DESKTOP " + environment + " xdg-mime " + arguments + " 2>/dev/null";
+        std::string result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return result;
+        char buffer[512];
+        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            result += buffer;
+        pclose(pipe);
+        return result;
+    };
+    EXPECT_EQ(run("query filetype '" + saved + "'"), "text/x-TarvikOggVorbisFronted-list\n");
+    EXPECT_EQ(run("query default text/x-TarvikOggVorbisFronted-list"),
+              "TarvikOggVorbisFrontend.desktop\n");
+}
+
+} // namespace
