@@ -1,0 +1,164 @@
+#include "e2e/ProgramOnDisplay.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace e2e
+{
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
+void ProgramOnDisplay::SetUp()
+{
+    if (getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fFolder = fs::temp_directory_path() /
+              (std::string("tvk-e2e-") + info->name() + "-" + std::to_string(getpid()));
+    fs::remove_all(fFolder);
+    fs::create_directories(Home());
+    fExecutable = fFolder / "tarvik";
+    fs::copy_file(TVK_APP_BINARY, fExecutable);
+    fs::permissions(fExecutable, fs::perms::owner_all, fs::perm_options::add);
+}
+
+void ProgramOnDisplay::TearDown()
+{
+    fProgram.reset(); // kills it if it is still running
+    if (!fFolder.empty())
+        fs::remove_all(fFolder);
+}
+
+std::vector<std::string> ProgramOnDisplay::DesktopEnvironment() const
+{
+    return {"HOME=" + Home().string(), "XDG_DATA_HOME=" + DataHome().string(),
+            "XDG_CONFIG_HOME=" + ConfigHome().string(),
+            "XDG_CACHE_HOME=" + (Home() / ".cache").string()};
+}
+
+void ProgramOnDisplay::Start(const std::vector<std::string>& documents,
+                             const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments = {fExecutable.string()};
+    arguments.insert(arguments.end(), documents.begin(), documents.end());
+    std::vector<std::string> environment = DesktopEnvironment();
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::string error;
+    fProgram = ChildProcess::Start(arguments, environment, &error, fFolder.string());
+    ASSERT_TRUE(fProgram) << error;
+}
+
+std::string ProgramOnDisplay::Xdotool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "xdotool");
+    std::string output, error;
+    EXPECT_TRUE(RunToEnd(arguments, &output, 20s, &error)) << error << "\n" << output;
+    return output;
+}
+
+void ProgramOnDisplay::Click(const std::string& window, int x, int y)
+{
+    // No --sync: it waits for the pointer to move, which it need not if it is there.
+    Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void ProgramOnDisplay::Keys(const std::string& window, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> arguments = {"windowfocus", "--sync", window, "key"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Xdotool(arguments);
+}
+
+std::string ProgramOnDisplay::ShownWindow(const std::string& title)
+{
+    // A search also fails when some window goes while it looks; the callers look again.
+    std::string found, error;
+    if (!RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &found, 10s,
+                  &error))
+        return "";
+    return found.substr(0, found.find('\n'));
+}
+
+std::string ProgramOnDisplay::WaitForWindow(const std::string& title,
+                                            std::chrono::milliseconds deadline)
+{
+    // Not xdotool's own --sync, which looks only twice a second and could miss a short
+    // encode run.
+    std::string window;
+    WaitUntil([&] { return !(window = ShownWindow(title)).empty(); }, deadline);
+    return window;
+}
+
+bool ProgramOnDisplay::WaitForNoWindow(const std::string& title, std::chrono::milliseconds deadline)
+{
+    int misses = 0;
+    return WaitUntil(
+        [&] {
+            misses = ShownWindow(title).empty() ? misses + 1 : 0;
+            return misses >= 2;
+        },
+        deadline);
+}
+
+Geometry ProgramOnDisplay::WindowGeometry(const std::string& window)
+{
+    std::istringstream lines(Xdotool({"getwindowgeometry", "--shell", window}));
+    Geometry geometry;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X")
+            geometry.x = value;
+        else if (name == "Y")
+            geometry.y = value;
+        else if (name == "WIDTH")
+            geometry.width = value;
+        else if (name == "HEIGHT")
+            geometry.height = value;
+    }
+    return geometry;
+}
+
+void ProgramOnDisplay::MeasureLine(const std::string& mainWindow, int* line)
+{
+    // "List": New, Save..., Open..., a separator, Exit.
+    constexpr int kListRows = 4;
+    Click(mainWindow, kListTitleX, kListTitleY);
+    const std::string menu = WaitForWindow("List");
+    ASSERT_FALSE(menu.empty()) << "the List menu did not open";
+    const Geometry geometry = WindowGeometry(menu);
+    const int rows = geometry.height - 2 * kMenuInset - kSeparatorHeight;
+    ASSERT_TRUE(rows > 0 && rows % kListRows == 0)
+        << "the List menu is " << geometry.height << " pixels high";
+    *line = rows / kListRows - MenuRowHeight(0);
+    ASSERT_GT(*line, 0);
+    Keys(menu, {"Escape"});
+    ASSERT_TRUE(WaitForNoWindow("List")) << "the List menu stayed open";
+}
+
+} // namespace e2e
