@@ -45,13 +45,6 @@ std::string ShownPath(const char* path)
     return shown;
 }
 
-// Where the roster sends the run's quit notices: this window itself, whose thread takes
-// the next step, so that no other thread has to wake up between two files.
-BMessenger RunWatcher(MainWindow* window)
-{
-    return BMessenger(window, window);
-}
-
 } // namespace
 
 void MainWindow::StartEncoding()
@@ -73,7 +66,7 @@ void MainWindow::StartEncoding()
         progressWindow->Show();
         progressWindow->Unlock();
     }
-    be_roster->StartWatching(RunWatcher(this), B_REQUEST_QUIT);
+    be_roster->StartWatching(BMessenger(be_app), B_REQUEST_QUIT);
     EncodeNext();
 }
 
@@ -98,7 +91,7 @@ void MainWindow::EncodeNext()
     if (TarvikLaunch(&encoderRef, optionsBefore, path, optionsAfter, &encoderTeam) != B_OK) {
         // The run is void before the alert waits: the alert's wait keeps this window's
         // loop going, and no notice or button may take a step meanwhile.
-        be_roster->StopWatching(RunWatcher(this));
+        be_roster->StopWatching(BMessenger(be_app));
         encoding = false;
         ShowAlert("LaunchFailed",
                   "Something bad happened when tried to launch Oggenc. Make sure Oggenc is "
@@ -129,7 +122,7 @@ void MainWindow::StopEncoding()
         return;
     // Unwatched before the kill, so that its notice cannot arrive; the cleared flag
     // voids one already on its way.
-    be_roster->StopWatching(RunWatcher(this));
+    be_roster->StopWatching(BMessenger(be_app));
     kill_team(encoderTeam);
     EndRun();
 }
@@ -147,7 +140,7 @@ void MainWindow::EncoderQuit(BMessage* notice)
 
 void MainWindow::EndRun()
 {
-    be_roster->StopWatching(RunWatcher(this));
+    be_roster->StopWatching(BMessenger(be_app));
     encoding = false;
     nextIndex = 0;
     if (progressWindow->Lock()) {

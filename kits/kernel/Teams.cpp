@@ -180,6 +180,8 @@ void TeamTable::Impl::Reap()
     std::vector<team_id> ids;
     for (;;) {
         std::vector<team_id> ended;
+        // Their pidfds are closed once the hook has run: the end is announced first.
+        std::vector<Team> reaped;
         fds.assign(1, pollfd{wake.Get(), POLLIN, 0});
         ids.assign(1, -1);
         {
@@ -225,6 +227,7 @@ void TeamTable::Impl::Reap()
                     continue; // still running
                 }
                 // Reaped, or reaped by someone else (ECHILD): either way it is gone.
+                reaped.push_back(std::move(found->second));
                 teams.erase(found);
                 ended.push_back(ids[i]);
             }
