@@ -12,11 +12,16 @@
 //   part is no desktop file name ([A-Za-z0-9_-]) is kept in the package only.
 // $XDG_DATA_HOME defaults to ~/.local/share, $XDG_CONFIG_HOME to ~/.config. Files are
 // replaced atomically. After each change `update-mime-database $XDG_DATA_HOME/mime` is
-// run when it is on the PATH, and waited for; its failure is not the call's.
+// run when it is on the PATH, and waited for; its failure is not the call's. What other
+// programs put into the package file (their elements, attributes, comments, namespaces,
+// other types' entries) stays as it is through every change. A package file that is
+// not well-formed XML with namespaces, declares entities, or is larger than 1 MiB is
+// neither read nor written: calls on the type give B_BAD_DATA.
 //
-// A type is installed when its package file exists; the system's read-only packages are
-// not looked at. Setters on an installed type change the database at once; on a type that
-// is not installed they are kept in this object and entered by Install. Getters read the
+// A type is installed when its package file holds the type's entry, or cannot be read
+// (so that it can be deleted); the system's read-only packages are not looked at.
+// Setters on an installed type change the database at once; on a type that is not
+// installed they are kept in this object and entered by Install. Getters read the
 // database for an installed type, else what this object keeps, and give
 // B_ENTRY_NOT_FOUND for what neither has.
 #pragma once
@@ -56,11 +61,13 @@ public:
     bool IsValid() const { return fStatus == B_OK; }
 
     bool IsInstalled() const;
-    // Enters the type with what was set on this object: B_FILE_EXISTS when it is
-    // installed already, B_NO_INIT or B_BAD_VALUE for a bad type, else a write error.
+    // Enters the type with what was set on this object, beside what a package file of
+    // the type's name holds already: B_FILE_EXISTS when it is installed already, B_NO_INIT
+    // or B_BAD_VALUE for a bad type, else a write error.
     status_t Install();
-    // Removes the package, the icons and the mimeapps.list entry: B_ENTRY_NOT_FOUND when
-    // the type is not installed.
+    // Removes the type's entry from the package, the icons and the mimeapps.list entry:
+    // B_ENTRY_NOT_FOUND when the type is not installed. The package file goes with the
+    // entry unless it holds other elements too (other types' entries, say).
     status_t Delete();
 
     // Descriptions are UTF-8 without control characters other than tab and line breaks,

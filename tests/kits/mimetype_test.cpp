@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "interface/BitmapPNG.h"
 #include "interface/ColorMap.h"
 #include "kits/storage_temp_dir.h"
+#include "storage/FindExecutable.h"
 #include "storage/MimeType.h"
 #include "storage/StorageDefs.h"
 #include "support/Errors.h"
@@ -39,23 +43,6 @@ std::string ReadFile(const std::string& path)
 bool Exists(const std::string& path)
 {
     return std::filesystem::exists(path);
-}
-
-std::string FindTool(const char* name)
-{
-    const char* path = getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return std::string();
 }
 
 // The tool's exit status, its output thrown away.
@@ -221,7 +208,7 @@ TEST_F(MimeTypeTest, PackageIsSharedMimeInfoWithTheGlob)
     EXPECT_NE(xml.find("xmlns:tvk=\"urn:x-tarvik:mime\""), std::string::npos);
     EXPECT_NE(xml.find(std::string(">") + kSignature + "</tvk:preferred-app>"), std::string::npos);
 
-    std::string xmllint = FindTool("xmllint");
+    std::string xmllint = find_executable("xmllint");
     if (!xmllint.empty()) {
         EXPECT_EQ(RunTool(xmllint, {"--noout", Package()}), 0) << xml;
     }
@@ -318,7 +305,8 @@ TEST_F(MimeTypeTest, MarkupInTextsRoundTripsEscaped)
     ASSERT_NO_FATAL_FAILURE(InstallFull(text));
     std::string xml = ReadFile(Package());
     EXPECT_EQ(xml.find("<b>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt; ]]&gt; &amp;amp;"),
+    // Quotes need no escaping in text; "]]>" does, for its '>'.
+    EXPECT_NE(xml.find("&lt;b&gt;Tom &amp; \"Jerry's\"&lt;/b&gt; ]]&gt; &amp;amp;"),
               std::string::npos)
         << xml;
 
@@ -329,7 +317,7 @@ TEST_F(MimeTypeTest, MarkupInTextsRoundTripsEscaped)
     ASSERT_EQ(type.GetLongDescription(back), B_OK);
     EXPECT_STREQ(back, text);
 
-    std::string xmllint = FindTool("xmllint");
+    std::string xmllint = find_executable("xmllint");
     if (!xmllint.empty()) {
         EXPECT_EQ(RunTool(xmllint, {"--noout", Package()}), 0) << xml;
     }
@@ -474,7 +462,7 @@ TEST_F(MimeTypeTest, EveryCutOfAPackageReadsOrIsRefused)
 
 TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
 {
-    if (FindTool("update-mime-database").empty())
+    if (find_executable("update-mime-database").empty())
         GTEST_SKIP() << "update-mime-database is not installed";
     ASSERT_NO_FATAL_FAILURE(InstallFull("A <list> & more"));
     // The tool files the type under its lower-case name.
@@ -489,6 +477,330 @@ TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
 
     ASSERT_EQ(BMimeType(kType).Delete(), B_OK);
     EXPECT_FALSE(Exists(entry));
+}
+
+// A package that other programs have had their hands on, written the way the package is
+// written back, so that whatever BMimeType does not own must come back byte for byte.
+constexpr const char* kSharedPackage =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE mime-info [
+<!ELEMENT mime-info (mime-type)+>
+<!ATTLIST mime-info xmlns CDATA #FIXED "http://www.freedesktop.org/standards/shared-mime-info">
+]>
+<!-- made by hand, then by two programs -->
+<?editor mode="xml"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info" xmlns:tvk="urn:x-tarvik:mime" xmlns:z="urn:other" z:owner="other program">
+  <mime-type type="application/x-other">
+    <comment>Another program's type</comment>
+    <glob pattern="*.oth"/>
+  </mime-type>
+  <!-- ours follows -->
+  <mime-type type="text/x-tarvikoggvorbisfronted-list" z:flag="1">
+    <comment xml:lang="de">Liste</comment>
+    <sub-class-of type="text/plain"/>
+    <comment>Old</comment>
+    <tvk:long-description>Old long</tvk:long-description>
+    <z:thing a="1" b="2">kept &amp; sound<![CDATA[<raw> & ]]></z:thing>
+    <tvk:preferred-app verb="open">application/x-vnd.Old</tvk:preferred-app>
+    <tvk:preferred-app verb="edit">application/x-vnd.Editor</tvk:preferred-app>
+    <glob pattern="*.tvk" weight="80"/>
+    <glob pattern="list-*" weight="60"/>
+    <?z-note keep me?>
+    <magic priority="50">
+      <match type="string" offset="0" value="TVK1"/>
+    </magic>
+  </mime-type>
+  <z:settings>
+    <z:item>after our entry</z:item>
+  </z:settings>
+</mime-info>
+)";
+
+// The lines of a package that hold none of our fields: all but the short description,
+// the long description, the "open" application and the "*.ext" globs of our entry.
+std::vector<std::string> ForeignLines(const std::string& xml)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(xml);
+    bool inOurs = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (trimmed.starts_with("<mime-type "))
+            inOurs = trimmed.find("fronted-list") != std::string::npos;
+        bool field = inOurs && (trimmed.starts_with("<comment>") ||
+                                trimmed.starts_with("<tvk:long-description>") ||
+                                trimmed.starts_with("<tvk:preferred-app verb=\"open\">") ||
+                                trimmed.starts_with("<glob pattern=\"*."));
+        if (!field)
+            lines.push_back(line);
+        if (trimmed.starts_with("</mime-type>"))
+            inOurs = false;
+    }
+    return lines;
+}
+
+std::vector<std::string> Extensions(const BMimeType& type)
+{
+    BMessage message;
+    EXPECT_EQ(type.GetFileExtensions(&message), B_OK);
+    std::vector<std::string> extensions;
+    std::string extension;
+    for (int32 i = 0; message.FindString("extensions", i, &extension) == B_OK; i++)
+        extensions.push_back(extension);
+    return extensions;
+}
+
+// A text field as read back, or "-" when there is none.
+std::string TextOf(status_t (BMimeType::*getter)(char*) const, const BMimeType& type)
+{
+    char text[B_MIME_TYPE_LENGTH];
+    status_t status = (type.*getter)(text);
+    EXPECT_TRUE(status == B_OK || status == B_ENTRY_NOT_FOUND) << status;
+    return status == B_OK ? text : "-";
+}
+
+std::string PreferredAppOf(const BMimeType& type)
+{
+    char text[B_MIME_TYPE_LENGTH];
+    status_t status = type.GetPreferredApp(text);
+    EXPECT_TRUE(status == B_OK || status == B_ENTRY_NOT_FOUND) << status;
+    return status == B_OK ? text : "-";
+}
+
+void ExpectXmllintAccepts(const std::string& path)
+{
+    std::string xmllint = find_executable("xmllint");
+    if (!xmllint.empty()) {
+        EXPECT_EQ(RunTool(xmllint, {"--noout", path}), 0) << ReadFile(path);
+    }
+}
+
+class MimeTypeSharedPackageTest : public MimeTypeTest
+{
+protected:
+    void WritePackage(const std::string& text)
+    {
+        std::filesystem::create_directories(data + "/mime/packages");
+        std::ofstream(Package(), std::ios::binary | std::ios::trunc) << text;
+    }
+};
+
+TEST_F(MimeTypeSharedPackageTest, EachChangeRewritesOnlyOurFields)
+{
+    struct Case {
+        const char* change;
+        std::function<status_t(BMimeType&)> apply;
+        std::string shortDescription, longDescription, app;
+        std::vector<std::string> extensions;
+    };
+    const std::vector<std::string> old{"tvk"};
+    const Case cases[] = {
+        {"short description", [](BMimeType& t) { return t.SetShortDescription("New <short>"); },
+         "New <short>", "Old long", "application/x-vnd.Old", old},
+        {"no long description", [](BMimeType& t) { return t.SetLongDescription(nullptr); }, "Old",
+         "-", "application/x-vnd.Old", old},
+        {"preferred application",
+         [](BMimeType& t) { return t.SetPreferredApp("application/x-vnd.New"); }, "Old", "Old long",
+         "application/x-vnd.New", old},
+        {"extensions",
+         [](BMimeType& t) {
+             BMessage extensions;
+             extensions.AddString("extensions", "tvl");
+             extensions.AddString("extensions", "tvk");
+             return t.SetFileExtensions(&extensions);
+         },
+         "Old",
+         "Old long",
+         "application/x-vnd.Old",
+         {"tvl", "tvk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        WritePackage(kSharedPackage);
+        BMimeType type(kType);
+        ASSERT_TRUE(type.IsInstalled());
+        ASSERT_EQ(c.apply(type), B_OK);
+
+        std::string xml = ReadFile(Package());
+        EXPECT_EQ(ForeignLines(xml), ForeignLines(kSharedPackage)) << xml;
+        // A glob's other attributes stay with its extension.
+        EXPECT_NE(xml.find("<glob pattern=\"*.tvk\" weight=\"80\"/>"), std::string::npos) << xml;
+        ExpectXmllintAccepts(Package());
+
+        BMimeType again(kType);
+        EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, again), c.shortDescription);
+        EXPECT_EQ(TextOf(&BMimeType::GetLongDescription, again), c.longDescription);
+        EXPECT_EQ(PreferredAppOf(again), c.app);
+        EXPECT_EQ(Extensions(again), c.extensions);
+    }
+}
+
+TEST_F(MimeTypeSharedPackageTest, OurPrefixBoundElsewhereKeepsItsMeaning)
+{
+    WritePackage("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                 "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\" "
+                 "xmlns:tvk=\"urn:other\">\n"
+                 "    <tvk:thing>other's</tvk:thing>\n"
+                 "  </mime-type>\n"
+                 "</mime-info>\n");
+    BMimeType type(kType);
+    ASSERT_EQ(type.SetLongDescription("Long"), B_OK);
+    ASSERT_EQ(type.SetPreferredApp(kSignature), B_OK);
+    EXPECT_EQ(TextOf(&BMimeType::GetLongDescription, BMimeType(kType)), "Long");
+    EXPECT_EQ(PreferredAppOf(BMimeType(kType)), kSignature);
+
+    std::string xml = ReadFile(Package());
+    EXPECT_NE(xml.find("<tvk:thing>other's</tvk:thing>"), std::string::npos) << xml;
+    // Declared on our own elements only, where it takes no other element over.
+    EXPECT_NE(xml.find("<tvk:long-description xmlns:tvk=\"urn:x-tarvik:mime\">Long<"),
+              std::string::npos)
+        << xml;
+    std::string xmllint = find_executable("xmllint");
+    if (!xmllint.empty()) {
+        for (const char* path : {"//*[local-name()='thing' and namespace-uri()='urn:other']",
+                                 "//*[local-name()='long-description' and "
+                                 "namespace-uri()='urn:x-tarvik:mime']"})
+            EXPECT_EQ(RunTool(xmllint, {"--noout", "--xpath", path, Package()}), 0) << path;
+    }
+}
+
+TEST_F(MimeTypeSharedPackageTest, DeleteTakesOutOnlyOurEntry)
+{
+    struct Case {
+        const char* name;
+        std::string package;
+        bool fileStays;
+    };
+    const std::string alone = "<?xml version=\"1.0\"?>\n<!-- only a remark besides ours -->\n"
+                              "<mime-info "
+                              "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                              "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\">\n"
+                              "    <comment>Ours</comment>\n"
+                              "  </mime-type>\n"
+                              "</mime-info>\n";
+    for (const Case& c : {Case{"with other programs' content", kSharedPackage, true},
+                          Case{"alone", alone, false}}) {
+        SCOPED_TRACE(c.name);
+        WritePackage(c.package);
+        BMimeType type(kType);
+        ASSERT_TRUE(type.IsInstalled());
+        ASSERT_EQ(type.SetIcon(&mini, B_MINI_ICON), B_OK);
+        ASSERT_EQ(type.SetPreferredApp(kSignature), B_OK);
+        ASSERT_TRUE(Exists(Icon("16x16")));
+
+        ASSERT_EQ(type.Delete(), B_OK);
+        EXPECT_FALSE(type.IsInstalled());
+        EXPECT_FALSE(Exists(Icon("16x16")));
+        EXPECT_EQ(ReadFile(MimeApps()).find(kType), std::string::npos);
+        EXPECT_EQ(type.Delete(), B_ENTRY_NOT_FOUND);
+        EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, type), "-");
+        ASSERT_EQ(Exists(Package()), c.fileStays);
+        if (!c.fileStays)
+            continue;
+
+        // Every line of the other programs stays; our entry's go.
+        std::string expected = kSharedPackage;
+        size_t start = expected.find("  <mime-type type=\"text/x-tarvik");
+        size_t end = expected.find("</mime-type>\n", start) + strlen("</mime-type>\n");
+        expected.erase(start, end - start);
+        EXPECT_EQ(ReadFile(Package()), expected);
+        ExpectXmllintAccepts(Package());
+
+        // Installed again, the entry goes in beside the others.
+        BMimeType fresh(kType);
+        ASSERT_EQ(fresh.SetShortDescription("New list"), B_OK);
+        ASSERT_EQ(fresh.SetLongDescription("New long"), B_OK);
+        ASSERT_EQ(fresh.Install(), B_OK);
+        EXPECT_EQ(fresh.Install(), B_FILE_EXISTS);
+        std::string xml = ReadFile(Package());
+        for (const char* kept :
+             {"<mime-type type=\"application/x-other\">", "<z:item>after our entry</z:item>",
+              "<!-- ours follows -->", "<comment>New list</comment>"})
+            EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+        ExpectXmllintAccepts(Package());
+        EXPECT_EQ(TextOf(&BMimeType::GetLongDescription, BMimeType(kType)), "New long");
+        ASSERT_EQ(type.Delete(), B_OK);
+        EXPECT_EQ(ReadFile(Package()), expected);
+    }
+}
+
+TEST_F(MimeTypeSharedPackageTest, HostilePackagesAreRefusedWithoutHarm)
+{
+    const std::string root =
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+        "<mime-type type=\"text/x-TarvikOggVorbisFronted-list\">";
+    const std::string end = "</mime-type></mime-info>\n";
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE mime-info [\n"
+                         "<!ENTITY l0 \"ha\">\n";
+    for (int i = 1; i < 10; i++) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; k++)
+            laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n" + root + "<comment>&l9;</comment>" + end;
+    std::string tooLarge = "<?xml version=\"1.0\"?>\n<!--" + std::string(1 << 20, 'x') + "-->\n" +
+                           root + "<comment>big</comment>" + end;
+
+    struct Case {
+        const char* name;
+        std::string package;
+    };
+    const Case cases[] = {
+        {"billion laughs", laughs},
+        {"external entity",
+         "<!DOCTYPE mime-info [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>" + root +
+             "<comment>&secret;</comment>" + end},
+        {"external parameter entity",
+         "<!DOCTYPE mime-info [<!ENTITY % remote SYSTEM \"http://127.0.0.1:9/x.dtd\">%remote;]>" +
+             root + "<comment>x</comment>" + end},
+        {"reference left to an external subset",
+         "<!DOCTYPE mime-info SYSTEM \"http://127.0.0.1:9/x.dtd\">" + root +
+             "<comment>&unknown;</comment>" + end},
+        {"root in no namespace",
+         "<mime-info><mime-type type=\"text/x-TarvikOggVorbisFronted-list\">"
+         "<comment>x</comment></mime-type></mime-info>"},
+        {"undeclared prefix", root + "<q:comment>x</q:comment>" + end},
+        {"broken UTF-8", root + "<comment>\xc3\x28</comment>" + end},
+        {"NUL inside", root + "<comment>a" + std::string(1, '\0') + "b</comment>" + end},
+        {"larger than a package may be", tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePackage(c.package);
+        BMimeType type(kType);
+        EXPECT_TRUE(type.IsInstalled()) << "a broken package is still there to delete";
+        char text[B_MIME_TYPE_LENGTH];
+        EXPECT_EQ(type.GetShortDescription(text), B_BAD_DATA);
+        EXPECT_EQ(type.SetShortDescription("new"), B_BAD_DATA);
+        EXPECT_EQ(type.Install(), B_FILE_EXISTS);
+        EXPECT_EQ(ReadFile(Package()), c.package);
+        EXPECT_EQ(type.Delete(), B_OK);
+        EXPECT_FALSE(Exists(Package()));
+    }
+
+    // What would make the package too large to read back is not written.
+    std::string full = root + "<comment>x</comment>" + end;
+    full.insert(0, "<!--" + std::string((1 << 20) - full.size() - 80, 'x') + "-->\n");
+    WritePackage(full);
+    BMimeType type(kType);
+    EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, type), "x");
+    EXPECT_EQ(type.SetLongDescription(std::string(200, 'l').c_str()), B_BAD_DATA);
+    EXPECT_EQ(ReadFile(Package()), full);
+
+    // Inclusions are other programs' elements, never followed.
+    WritePackage(root +
+                 "<comment>a<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" "
+                 "href=\"/etc/passwd\" parse=\"text\"/>b</comment>" +
+                 end);
+    EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, type), "ab");
+
+    // A pipe in the package's place is no package, and reading it never waits.
+    std::filesystem::remove(Package());
+    ASSERT_EQ(mkfifo(Package().c_str(), 0600), 0);
+    EXPECT_FALSE(type.IsInstalled());
+    EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, type), "-");
 }
 
 } // namespace
