@@ -1,5 +1,42 @@
 // The about box.
-#include "app/TFApp.h"
+#include <string>
 
-// The about box comes with the help menu's work.
-void TFApp::AboutRequested() {}
+#include "app/BuildStamp.h"
+#include "app/HelpFiles.h"
+#include "app/Roster.h"
+#include "app/TFApp.h"
+#include "interface/Alert.h"
+
+namespace
+{
+
+// The program has no e-mail address and no site on the internet: its page is the one
+// it ships beside the executable, so the address is true wherever it is installed.
+constexpr const char* kNotice = "Copyright (c) 2026 The Tarvik OggVorbis Frontend developers";
+constexpr const char* kEMail = "none";
+
+std::string WebAddress()
+{
+    const std::string folder = ExecutableFolder();
+    return folder.empty() ? std::string() : FileUrl(folder + "/about.html");
+}
+
+} // namespace
+
+void TFApp::AboutRequested()
+{
+    const std::string site = WebAddress();
+    std::string text = "Tarvik OggVorbis Frontend 1.2a (English)\n";
+    text += std::string(kNotice) + "\n\n";
+    text += "See readme for instructions and license details.\n\n";
+    text += std::string("E-Mail: : ") + kEMail + "\n";
+    text += "Web: : " + site + "\n\n";
+    text += "Compiled " + BuildStamp();
+    BAlert* alert = new BAlert("AboutDialog", text.c_str(), "Go to site", "Close", nullptr,
+                               B_WIDTH_AS_USUAL, B_INFO_ALERT);
+    // Blocks the application's loop until answered; the alert deletes itself.
+    if (alert->Go() == 0 && !site.empty()) {
+        const char* argv[] = {site.c_str()};
+        be_roster->Launch("text/html", 1, argv);
+    }
+}

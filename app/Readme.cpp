@@ -1,4 +1,26 @@
 #include "app/Readme.h"
 
-// The readme comes with the help menu's work.
-void OpenReadme() {}
+#include <string>
+
+#include "app/Alerts.h"
+#include "app/HelpFiles.h"
+#include "app/Roster.h"
+#include "storage/Entry.h"
+#include "storage/Path.h"
+
+void OpenReadme()
+{
+    const std::string folder = ExecutableFolder();
+    BEntry readme;
+    if (!folder.empty())
+        readme.SetTo((folder + "/readme").c_str(), true);
+    BPath path;
+    if (!readme.IsFile() || readme.GetPath(&path) != B_OK) {
+        ShowAlert("ReadmeDialog", "Readme file not found!", B_STOP_ALERT);
+        return;
+    }
+    // Opening the file by its own type would run a readme whose execute bit is set
+    // (or hand it to whatever its type attribute names); as text it is only read.
+    const char* argv[] = {path.Path()};
+    be_roster->Launch("text/plain", 1, argv);
+}

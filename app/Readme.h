@@ -1,5 +1,8 @@
 // "Help" > "Readme": opens the readme that lies beside the executable.
 #pragma once
 
-// Runs in the main window's thread; an alert tells when there is no readme.
+// Runs in the main window's thread. The file "readme" beside the executable (a link
+// followed) is handed, as plain text, to the desktop's preferred program for text; it
+// is never run, whatever its mode. When there is none, the alert "ReadmeDialog" says so
+// and is waited for.
 void OpenReadme();

@@ -60,10 +60,19 @@ protected:
     }
     void TearDown() override
     {
-        // A held encoder still waiting is let go, so that none outlives the test.
-        for (pid_t pid : Launches())
-            if (IsAlive(pid))
+        // The program first, so that it starts no encoder while the last ones end; then
+        // every encoder is let go and waited for, so that none writes into the folder
+        // as it goes.
+        if (app && loop.joinable() && !quit) {
+            app->PostMessage(B_QUIT_REQUESTED);
+            EXPECT_TRUE(WaitForQuit()) << "the application did not quit";
+        }
+        for (pid_t pid : Launches()) {
+            if (IsEncoder(pid)) {
                 Release(pid, false);
+                EXPECT_TRUE(harness::WaitFor([&] { return !IsEncoder(pid); }));
+            }
+        }
         SystemTest::TearDown();
     }
 
@@ -159,6 +168,13 @@ protected:
         return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
     }
     static bool IsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+    // Still running the test encoder: a process id that has ended may be someone else's.
+    static bool IsEncoder(pid_t pid)
+    {
+        std::error_code error;
+        const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        return !error && program == fs::canonical(TVK_TEST_ENCODER);
+    }
     // Lets a held encoder end; with `wait`, until it has been reaped.
     void Release(pid_t pid, bool wait = true)
     {
@@ -166,7 +182,7 @@ protected:
         const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             close(fd);
-        else
+        else if (IsEncoder(pid))
             kill(pid, SIGKILL); // not waiting at its gate yet: it must not outlive us
         if (wait) {
             EXPECT_TRUE(harness::WaitFor([&] { return IsGone(pid); }));
