@@ -101,10 +101,13 @@ MainWindow::MainWindow(entry_ref* ref)
     fileList = tabView->filesView->GetFilesList();
 
     if (ref != nullptr) {
+        // A document that leads nowhere (a loop of links, a path too long) is opened
+        // all the same, so that the user hears why it cannot be read.
         BEntry entry(ref, true);
         BPath path;
-        if (entry.GetPath(&path) == B_OK)
-            fileList->Open(path.Path());
+        if (entry.GetPath(&path) != B_OK)
+            path.SetTo(ref);
+        fileList->Open(path.Path());
     }
 }
 
@@ -231,8 +234,11 @@ void MainWindow::SaveListChosen(BMessage* message)
         return;
     BEntry entry(&directory, true);
     BPath path;
-    if (entry.GetPath(&path) != B_OK)
+    if (entry.GetPath(&path) != B_OK) {
+        // The folder went away after it was chosen: the save fails, and says so.
+        fileList->Save(nullptr);
         return;
+    }
     std::string target = std::string(path.Path()) + "/" + name;
     fileList->Save(target.c_str());
 }

@@ -18,7 +18,8 @@
 #include "interface/StringItem.h"
 #include "interface/Window.h"
 #include "storage/Entry.h"
-#include "storage/File.h"
+#include "storage/FileSaver.h"
+#include "storage/FileStream.h"
 #include "storage/NodeInfo.h"
 #include "storage/Path.h"
 #include "tracker/FilePanel.h"
@@ -49,15 +50,16 @@ std::unique_ptr<BFilePanel> MakeListPanel(file_panel_mode mode, uint32 command, 
     return panel;
 }
 
-// A unique name for the new list beside the one it replaces.
-std::string TemporaryPathFor(const std::string& target, int attempt)
+// The whole list as it goes to disk: the header, then "0;", the path and LF per row.
+std::string ListBytes(const BListView& list)
 {
-    BPath path(target.c_str());
-    BPath parent;
-    path.GetParent(&parent);
-    char suffix[32];
-    snprintf(suffix, sizeof(suffix), ".%d.%d.tmp", int(find_thread(nullptr)), attempt);
-    return std::string(parent.Path()) + "/." + path.Leaf() + suffix;
+    std::string bytes(kListHeader, kListHeaderLength);
+    for (int32 i = 0; i < list.CountItems(); i++) {
+        bytes += "0;";
+        bytes += static_cast<const BStringItem*>(list.ItemAt(i))->Text();
+        bytes += '\n';
+    }
+    return bytes;
 }
 
 } // namespace
@@ -167,17 +169,33 @@ void FilesList::FreeAllRows()
 void FilesList::MoveUp()
 {
     const int32 first = CurrentSelection(0);
-    if (CountSelected() == 1 && first > 0)
+    if (CountSelected() == 1 && first > 0) {
         MoveItem(first, first - 1);
+        // The moved row stays where the user can see it, so it can be moved again.
+        ScrollToItem(first - 1);
+    }
     SelectionChanged();
 }
 
 void FilesList::MoveDown()
 {
     const int32 first = CurrentSelection(0);
-    if (CountSelected() == 1 && first < CountItems() - 1)
+    if (CountSelected() == 1 && first < CountItems() - 1) {
         MoveItem(first, first + 1);
+        ScrollToItem(first + 1);
+    }
     SelectionChanged();
+}
+
+void FilesList::KeyDown(const char* bytes, int32 numBytes)
+{
+    // Delete does what the "Remove" button does, whenever that button may be pressed.
+    if (numBytes == 1 && bytes[0] == B_DELETE && removeButton != nullptr) {
+        if (removeButton->IsEnabled())
+            removeButton->Invoke();
+        return;
+    }
+    BListView::KeyDown(bytes, numBytes);
 }
 
 void FilesList::MessageReceived(BMessage* message)
@@ -210,79 +228,35 @@ void FilesList::ShowOpen()
 
 void FilesList::Save(const char* path)
 {
-    // The new list is written beside the old one and moved over it only once every byte
-    // is on disk, so a full disk never costs the user the list they already had.
-    BEntry targetEntry(path, true);
-    BPath targetPath;
-    if (targetEntry.InitCheck() != B_OK || targetEntry.GetPath(&targetPath) != B_OK) {
-        ShowAlert("SaveOpenError", kSaveOpenError, B_STOP_ALERT);
-        return;
-    }
-    const std::string target = targetPath.Path();
-    if (targetEntry.Exists()) {
-        // A list that may not be overwritten stays as it is, as when writing in place.
-        BFile existing(target.c_str(), B_WRITE_ONLY);
-        if (existing.InitCheck() != B_OK) {
-            ShowAlert("SaveOpenError", kSaveOpenError, B_STOP_ALERT);
-            return;
-        }
-    }
-
-    std::string temporary;
-    BFile file;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temporary = TemporaryPathFor(target, attempt);
-        if (file.SetTo(temporary.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS) !=
-            B_FILE_EXISTS)
-            break;
-    }
+    // The saver writes beside the old list and moves the new one over it only once every
+    // byte is on disk, so a full disk never costs the user the list they already had;
+    // the old list's mode and owner stay, or it is written in place where they could not.
+    FileSaver file(path);
     if (file.InitCheck() != B_OK) {
         ShowAlert("SaveOpenError", kSaveOpenError, B_STOP_ALERT);
         return;
     }
-
-    auto fail = [&] {
-        file.Unset();
-        BEntry(temporary.c_str()).Remove();
-        ShowAlert("SaveWriteError", kSaveWriteError, B_STOP_ALERT);
-    };
-
-    BNodeInfo nodeInfo(&file);
     // The whole list goes out in a few large writes: one write per row costs a system
     // call per row, which is most of the time for a big library.
-    std::string bytes(kListHeader, kListHeaderLength);
     ownerWindow->Lock();
-    for (int32 i = 0; i < CountItems(); i++) {
-        bytes += "0;";
-        bytes += static_cast<const BStringItem*>(ItemAt(i))->Text();
-        bytes += '\n';
-    }
+    const std::string bytes = ListBytes(*this);
     ownerWindow->Unlock();
-    // A write that falls short means the disk or a limit stopped it.
-    constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t done = 0; done < bytes.size(); done += kChunk) {
-        const size_t length = std::min(kChunk, bytes.size() - done);
-        if (file.Write(bytes.data() + done, length) != ssize_t(length)) {
-            fail();
-            return;
-        }
-    }
-    if (file.Sync() != B_OK) {
-        fail();
+    if (file.Write(bytes.data(), bytes.size()) != B_OK) {
+        file.Abandon();
+        ShowAlert("SaveWriteError", kSaveWriteError, B_STOP_ALERT);
         return;
     }
-    nodeInfo.SetType(kListMimeType);
-    file.Unset();
-    if (BEntry(temporary.c_str()).Rename(target.c_str(), true) != B_OK) {
-        BEntry(temporary.c_str()).Remove();
+    BNodeInfo(file.Node()).SetType(kListMimeType);
+    if (file.Commit() != B_OK)
         ShowAlert("SaveWriteError", kSaveWriteError, B_STOP_ALERT);
-    }
 }
 
 void FilesList::Open(const char* path)
 {
-    FILE* file = fopen(path, "rt");
-    if (file == nullptr) {
+    // Only a regular file is read: a FIFO would hang the reader, /dev/zero would spin it
+    // forever, and a folder is no list.
+    FileStream file;
+    if (OpenRegularFile(path, &file) != B_OK) {
         ShowAlert("OpenOpenError", kOpenOpenError, B_STOP_ALERT);
         return;
     }
@@ -290,10 +264,10 @@ void FilesList::Open(const char* path)
     // one by one, each would redraw the list and reset its scroll bar, which is most of
     // the time for a big library.
     std::vector<std::unique_ptr<BListItem>> rows;
-    ListFileReader::ReadRows(file, [&rows](std::string_view row) {
+    ListFileReader::ReadRows(file.get(), [&rows](std::string_view row) {
         rows.push_back(std::make_unique<BStringItem>(row.data()));
     });
-    fclose(file);
+    file.reset();
 
     ownerWindow->Lock();
     ownerWindow->GetTabView()->Select(0);

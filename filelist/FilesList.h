@@ -20,6 +20,8 @@ public:
 
     // Drops of files (B_SIMPLE_DATA with "refs") add one row per file.
     void MessageReceived(BMessage* message) override;
+    // Delete removes the selected rows as the "Remove" button does, when it is enabled.
+    void KeyDown(const char* bytes, int32 numBytes) override;
     bool AddItem(BListItem* item) override;
     bool AddItem(BListItem* item, int32 index) override;
     // The button rule: "Remove" with any selection, "Move up"/"Move down" with exactly
@@ -28,12 +30,15 @@ public:
 
     void AddFile(const char* path);
     void RemoveFiles();
+    // Move the one selected row and keep it in view.
     void MoveUp();
     void MoveDown();
     void Clear();
     int32 CountSelected() const;
 
-    // List files; failures are shown to the user in an alert.
+    // List files; failures are shown to the user in an alert. A null path (a document
+    // that could not be reached) is such a failure. Save keeps the mode and owner of a
+    // list it replaces; Open reads only a regular file.
     void Save(const char* path);
     void Open(const char* path);
     void ShowSave();

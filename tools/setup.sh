@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   vorbis-tools attr shared-mime-info xdg-utils libxml2-utils libfile-mimeinfo-perl
   xvfb xauth xdotool x11-utils libx11-dev clang-format
+  librsvg2-bin desktop-file-utils libglib2.0-bin
 )
 
 missing=()

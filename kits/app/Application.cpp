@@ -44,6 +44,31 @@ std::vector<std::string> ProcessArguments()
     return arguments;
 }
 
+// A document the storage kit cannot make an entry of (its folder is missing, its path is
+// too long for the platform) still reaches the application, named by its text alone, so
+// that the application can tell the user why it cannot be opened.
+bool RefByName(const std::string& argument, entry_ref* ref)
+{
+    if (argument.empty())
+        return false;
+    std::string path = argument;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)) == nullptr)
+            return false;
+        path = std::string(cwd) + "/" + path;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    if (name.empty())
+        return false;
+    *ref = entry_ref(0, 0, name.c_str());
+    ref->directoryPath = slash == 0 ? "/" : path.substr(0, slash);
+    return true;
+}
+
 } // namespace
 
 static std::string& OverriddenExecutable()
@@ -106,7 +131,7 @@ void BApplication::DeliverLaunchDocuments()
     for (const std::string& argument : arguments) {
         entry_ref ref;
         BEntry entry(argument.c_str());
-        if (entry.InitCheck() == B_OK && entry.GetRef(&ref) == B_OK)
+        if ((entry.InitCheck() == B_OK && entry.GetRef(&ref) == B_OK) || RefByName(argument, &ref))
             refs.AddRef("refs", &ref);
     }
     if (refs.HasData("refs", B_REF_TYPE))

@@ -1,6 +1,7 @@
 // The application object: one per process, its loop running in the thread that calls
 // Run. Paths in the process's argv are delivered as one B_REFS_RECEIVED before
-// B_READY_TO_RUN.
+// B_READY_TO_RUN; a path that names no reachable entry (its folder missing, too long
+// for the platform) comes as a reference by its text alone, device and folder 0.
 #pragma once
 
 #include <string>

@@ -10,7 +10,9 @@ namespace
 
 constexpr float kMinimumWidth = 75;
 constexpr float kHorizontalPadding = 20;
-constexpr float kVerticalPadding = 12;
+// The frame, the bevel and a little room around the text line: with the plain font a
+// button is 25 pixels high, the height of the system's rows of buttons.
+constexpr float kVerticalPadding = 9;
 
 } // namespace
 
@@ -112,7 +114,9 @@ void BButton::Draw(BRect)
     SetHighColor(LabelColor());
     SetLowColor(face);
     DrawString(Label(), BPoint(x + shift, y + shift));
-    DrawFocusMark(x + shift, x + shift + labelWidth - 1, y + shift + 2);
+    // Under the lowest descender, so that it never crosses the label.
+    const float markY = y + shift + std::ceil(metrics.descent);
+    DrawFocusMark(x + shift, x + shift + labelWidth - 1, markY);
 }
 
 void BButton::SetPressed(bool pressed)

@@ -24,6 +24,7 @@ public:
     bool IsDefault() const;
 
     // Label width and height from the font, with room for the bevel; at least 75 wide.
+    // With the plain font a button is 25 pixels high (a height of 24).
     void GetPreferredSize(float* width, float* height) override;
 
     void Draw(BRect updateRect) override;

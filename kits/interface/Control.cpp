@@ -36,9 +36,7 @@ void BControl::SetEnabled(bool enabled)
     if (enabled == fEnabled)
         return;
     fEnabled = enabled;
-    // Keys would be dropped from now on, Tab among them: let the focus go.
-    if (!enabled && IsFocus())
-        MakeFocus(false);
+    InputEnabledChanged();
     Invalidate();
 }
 

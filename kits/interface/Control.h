@@ -1,9 +1,10 @@
 // A view that the user sets to a value and that invokes its message when he does.
 //
 // Setting the value, the label or the enabled state from code redraws the control but
-// never invokes it; only input does. A disabled control gets no input (IsInputEnabled)
-// and is drawn greyed. Without a target of its own, a control's messages go to its
-// window. A focused control shows a focus mark in the keyboard navigation colour.
+// never invokes it; only input does. A disabled control gets no input (IsInputEnabled),
+// keeps no focus (disabling the focus view leaves the window with none) and is drawn
+// greyed. Without a target of its own, a control's messages go to its window. A focused
+// control shows a focus mark in the keyboard navigation colour.
 #pragma once
 
 #include <string>

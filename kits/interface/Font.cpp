@@ -27,6 +27,20 @@ BFont MakeFixed()
 const BFont kBold = MakeBold();
 const BFont kFixed = MakeFixed();
 
+// The code points of a UTF-8 string, their glyphs rendered in one trip to the server.
+std::vector<uint32> PreparedCodepoints(const char* string, int32 length, int32 file, int32 size)
+{
+    std::vector<uint32> codepoints;
+    if (string == nullptr || length <= 0)
+        return codepoints;
+    length = int32(strnlen(string, size_t(length)));
+    const char* end = string + length;
+    for (const char* p = string; p < end;)
+        codepoints.push_back(UTF8NextChar(p, end));
+    GlyphCache::Default().Prepare(file, size, codepoints);
+    return codepoints;
+}
+
 } // namespace
 
 const BFont* be_plain_font = &kPlain;
@@ -94,19 +108,30 @@ float BFont::StringWidth(const char* string) const
 
 float BFont::StringWidth(const char* string, int32 length) const
 {
-    if (string == nullptr || length <= 0)
-        return 0;
-    length = int32(strnlen(string, size_t(length)));
-    std::vector<uint32> codepoints;
-    const char* end = string + length;
-    for (const char* p = string; p < end;)
-        codepoints.push_back(UTF8NextChar(p, end));
-    GlyphCache& cache = GlyphCache::Default();
-    cache.Prepare(FileIndex(), PixelSize(), codepoints);
     float width = 0;
-    for (uint32 codepoint : codepoints)
-        width += cache.GlyphFor(FileIndex(), PixelSize(), codepoint).advance;
+    for (uint32 codepoint : PreparedCodepoints(string, length, FileIndex(), PixelSize()))
+        width += GlyphCache::Default().GlyphFor(FileIndex(), PixelSize(), codepoint).advance;
     return width;
+}
+
+void BFont::GetInkOverhang(const char* string, int32 length, float* left, float* right) const
+{
+    // Pen positions as the painter places glyphs: the sum of the advances.
+    float pen = 0;
+    float inkLeft = 0;
+    float inkRight = 0;
+    for (uint32 codepoint : PreparedCodepoints(string, length, FileIndex(), PixelSize())) {
+        const Glyph& glyph = GlyphCache::Default().GlyphFor(FileIndex(), PixelSize(), codepoint);
+        if (glyph.width > 0) {
+            inkLeft = std::min(inkLeft, pen + float(glyph.left));
+            inkRight = std::max(inkRight, pen + float(glyph.left + glyph.width));
+        }
+        pen += glyph.advance;
+    }
+    if (left != nullptr)
+        *left = -inkLeft;
+    if (right != nullptr)
+        *right = std::max(0.0f, inkRight - pen);
 }
 
 void BFont::GetHeight(font_height* height) const

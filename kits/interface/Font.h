@@ -63,6 +63,8 @@ public:
     // the replacement character.
     float StringWidth(const char* string) const;
     float StringWidth(const char* string, int32 length) const;
+    // Whole pixels; a line of ascent plus descent holds every glyph as it is drawn,
+    // descenders and the underscore included.
     void GetHeight(font_height* height) const;
 
     bool operator==(const BFont& other) const;
@@ -72,6 +74,9 @@ public:
     // whole pixel size glyphs are drawn at.
     int32 FileIndex() const;
     int32 PixelSize() const;
+    // For the kits: how far the glyphs' ink reaches left of the string's start and right
+    // of the end of its width (0 where it stays inside), as "_" and "j" do.
+    void GetInkOverhang(const char* string, int32 length, float* left, float* right) const;
 
 private:
     bool fMono = false;

@@ -929,10 +929,28 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
         if (CurrentSelection(0) >= 0)
             Invoke();
         break;
+    case 'a':
+    case 'A':
+        if ((modifiers & B_COMMAND_KEY) != 0 && fListType == B_MULTIPLE_SELECTION_LIST)
+            SelectAllFromInput();
+        else
+            BView::KeyDown(bytes, numBytes);
+        break;
     default:
         BView::KeyDown(bytes, numBytes);
         break;
     }
+}
+
+void BListView::SelectAllFromInput()
+{
+    // The arrow keys go on from where they were; nothing scrolls.
+    const int32 anchor = fAnchor;
+    const int32 caret = fCaret;
+    if (SelectRange(0, CountItems() - 1, false))
+        Notify();
+    fAnchor = anchor;
+    fCaret = caret;
 }
 
 void BListView::MoveCaret(int32 index, bool extend)

@@ -13,8 +13,9 @@
 // from the anchor (the row last clicked alone or toggled) to the one clicked; a click
 // with Command or Control held toggles one row; a double click invokes the invocation
 // message. Up and down arrows, Home, End, Page up and Page down move the selection
-// (Shift extends it from the anchor) and scroll it into view; Enter invokes. A
-// single-selection list ignores Shift and turns Command-click into select-or-deselect.
+// (Shift extends it from the anchor) and scroll it into view; Enter invokes; Command-A
+// selects every row of a multiple-selection list. A single-selection list ignores Shift
+// and turns Command-click into select-or-deselect.
 //
 // Scrolling: a list that is the target of a BScrollView keeps the scroll bars' ranges
 // in step with its rows, and the bar's value with its own scrolling; the mouse wheel
@@ -154,6 +155,7 @@ private:
     void Notify();
     bool SelectRange(int32 from, int32 to, bool extend);
     void SelectFromInput(int32 index, uint32 modifiers);
+    void SelectAllFromInput();
     void MoveCaret(int32 index, bool extend);
     int32 RowsPerPage() const;
     void InvalidateFrom(int32 index);

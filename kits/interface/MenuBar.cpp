@@ -191,9 +191,7 @@ MenuWindow* BMenuBar::LockMenuWindow(const BMenu* menu, bool create)
     }
     if (!create || Window() == nullptr)
         return nullptr;
-    // A menu of a modal window must stay reachable while that window holds the input.
-    const window_feel feel = Window()->IsModal() ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL;
-    auto* window = new MenuWindow(menu->Name(), BMessenger(this), feel);
+    auto* window = new MenuWindow(menu->Name(), BMessenger(this));
     window->Lock();
     fMenuWindows.push_back({menu, window->LooperToken()});
     return window;
@@ -256,8 +254,6 @@ bool BMenuBar::OpenMenu(int32 index, bool highlight)
     fOpenMenu = menu;
     BMessage* current = window->CurrentMessage();
     fHoldingMouse = current != nullptr && current->what == B_MOUSE_DOWN;
-    // Every press in the window reaches the bar now, so that one outside closes the menu.
-    SetEventMask(EventMask() | B_POINTER_EVENTS);
     fEnteredMenu = false;
     menuWindow->Open(where, std::move(rows), MenuMinWidth(index), fSerial, start);
     fMenuFrame = menuWindow->Frame();
@@ -282,7 +278,6 @@ void BMenuBar::CloseMenu()
     fSerial++; // whatever the closed menu still sends is stale
     fMenuContent = BMessenger();
     fOpenItems.clear();
-    SetEventMask(EventMask() & ~B_POINTER_EVENTS);
 }
 
 void BMenuBar::Choose(int32 index)
@@ -305,9 +300,10 @@ void BMenuBar::Choose(int32 index)
 
 void BMenuBar::MouseDown(BPoint where)
 {
+    // While a menu is open the display server keeps the presses outside it and closes
+    // it; one that arrives here while the menu is going only closes it.
     const int32 index = TitleAt(where);
-    if (fOpenIndex >= 0 && (index < 0 || index == fOpenIndex)) {
-        // A second click on the open title, or a click anywhere else.
+    if (fOpenIndex >= 0) {
         CloseMenu();
         return;
     }

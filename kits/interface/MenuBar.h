@@ -1,9 +1,9 @@
 // A row of menu titles at the top of a window. A click on a title pulls its menu down
-// under it; another click on the same title, a click anywhere else, Escape or choosing
-// an item closes it. While a menu is open, moving the pointer to another title opens
-// that one instead, and left and right walk across the titles. A press on a title,
-// dragged to an item and released there, chooses it as well; dragged into the menu and
-// released outside it, closes it.
+// under it; another click on the same title, a click anywhere else (which then does
+// nothing more), Escape or choosing an item closes it. While a menu is open, moving the
+// pointer to another title opens that one instead, and left and right walk across the
+// titles. A press on a title, dragged to an item and released there, chooses it as well;
+// dragged into the menu and released outside it, closes it.
 //
 // With resizeToFit, the bar takes the height its titles need when it joins a window,
 // and the window's width when it follows both left and right (else its titles' width).

@@ -156,11 +156,9 @@ void BMenuField::SetEnabled(bool enabled)
     if (enabled == fEnabled)
         return;
     fEnabled = enabled;
-    if (!enabled) {
+    if (!enabled)
         fBar->CloseMenu();
-        if (IsFocus())
-            MakeFocus(false);
-    }
+    InputEnabledChanged();
     fBar->SetEnabled(enabled);
     Invalidate();
 }

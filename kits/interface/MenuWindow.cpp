@@ -6,6 +6,7 @@
 #include "app/Message.h"
 #include "interface/Font.h"
 #include "interface/View.h"
+#include "server/ServerProtocol.h"
 
 namespace
 {
@@ -245,10 +246,10 @@ void MenuWindow::Content::MessageReceived(BMessage* message)
 
 // --- The window -------------------------------------------------------------------------
 
-MenuWindow::MenuWindow(const char* title, BMessenger owner, window_feel feel)
-    : BWindow(BRect(0, 0, 9, 9), title, B_NO_BORDER_WINDOW_LOOK, feel,
+MenuWindow::MenuWindow(const char* title, BMessenger owner)
+    : BWindow(BRect(0, 0, 9, 9), title, B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE |
-                  B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK),
+                  B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_AVOID_FOCUS),
       fOwner(owner)
 {
     fContent = new Content(Bounds(), this);
@@ -264,13 +265,11 @@ void MenuWindow::Open(BPoint where, std::vector<MenuRow> rows, float minWidth, i
     const BRect frame = FrameFor(rows, minWidth);
     fSerial = serial;
     fDone = false;
-    fWasActive = false;
     ResizeTo(frame.Width(), frame.Height());
     MoveTo(where);
     fContent->SetRows(std::move(rows), highlight);
     if (IsHidden())
         Show();
-    Activate();
 }
 
 void MenuWindow::Close()
@@ -311,13 +310,13 @@ BRect MenuWindow::FrameFor(const std::vector<MenuRow>& rows, float minWidth)
     return BRect(0, 0, width - 1, height - 1);
 }
 
-void MenuWindow::WindowActivated(bool active)
+void MenuWindow::MessageReceived(BMessage* message)
 {
-    // Going to another window or program closes the menu, once it has had the keyboard.
-    if (active)
-        fWasActive = true;
-    else if (fWasActive)
+    if (message->what == _POPUP_DISMISSED_) {
         Done(-1);
+        return;
+    }
+    BWindow::MessageReceived(message);
 }
 
 void MenuWindow::Done(int32 index)

@@ -1,6 +1,7 @@
 // The borderless window an open menu is shown in (kit-internal, no guarantee to code
-// outside the kits). A bar keeps one for each of its menus, hidden while the menu is
-// closed, and quits it when the bar leaves its window.
+// outside the kits): a pop-up for the display server, which never gives it the keyboard
+// focus but sends it the keys while it is shown. A bar keeps one for each of its menus,
+// hidden while the menu is closed, and quits it when the bar leaves its window.
 //
 // It shows a copy of the menu's rows made by the bar when the menu opens and never
 // touches the menu itself: it tells the bar what happened by messages. The bar locks it
@@ -13,8 +14,8 @@
 //   Enter or Space                          hides, kMenuDone with the highlighted row
 //   Escape                                  hides, kMenuDone with -1
 //   left / right                            kMenuMoveAcross to the bar (the bar decides)
-//   the window is deactivated after it was  hides, kMenuDone with -1
-//   active (the user went elsewhere)
+//   a press elsewhere, or the application   hides, kMenuDone with -1 (the server's
+//   losing the focus                        _POPUP_DISMISSED_)
 //
 // While the bar holds the mouse (the button is still down from the press that opened
 // the menu), it forwards the pointer to the menu as kMenuTrackMouse. Once the pointer
@@ -52,7 +53,7 @@ class MenuWindow : public BWindow
 {
 public:
     // A hidden window; its messages go to owner.
-    MenuWindow(const char* title, BMessenger owner, window_feel feel);
+    MenuWindow(const char* title, BMessenger owner);
     ~MenuWindow() override;
 
     // Called with the window locked. Shows rows with the window's left-top at the screen
@@ -74,7 +75,7 @@ public:
     // The size of the window for these rows (Width() and Height() as in a BRect).
     static BRect FrameFor(const std::vector<MenuRow>& rows, float minWidth);
 
-    void WindowActivated(bool active) override;
+    void MessageReceived(BMessage* message) override;
 
 private:
     class Content;
@@ -86,6 +87,5 @@ private:
     Content* fContent;
     BMessenger fOwner;
     int32 fSerial = 0;
-    bool fWasActive = false;
     bool fDone = true;
 };

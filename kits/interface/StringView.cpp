@@ -34,8 +34,11 @@ void BStringView::GetPreferredSize(float* width, float* height)
     GetFont(&font);
     font_height metrics;
     font.GetHeight(&metrics);
-    if (width != nullptr)
-        *width = std::ceil(font.StringWidth(fText.c_str()));
+    if (width != nullptr) {
+        float left = 0, right = 0;
+        font.GetInkOverhang(fText.c_str(), int32(fText.size()), &left, &right);
+        *width = std::ceil(left + font.StringWidth(fText.c_str()) + right);
+    }
     if (height != nullptr)
         *height = std::ceil(metrics.ascent + metrics.descent + metrics.leading);
 }
@@ -51,12 +54,17 @@ void BStringView::Draw(BRect)
     if (fText.empty())
         return;
     const BRect bounds = Bounds();
-    const float width = StringWidth(fText.c_str());
-    float x = bounds.left;
+    BFont font;
+    GetFont(&font);
+    const float width = font.StringWidth(fText.c_str());
+    // Aligned by the ink, so that a glyph reaching past its advance ("_", "j") is whole.
+    float left = 0, right = 0;
+    font.GetInkOverhang(fText.c_str(), int32(fText.size()), &left, &right);
+    float x = bounds.left + left;
     if (fAlignment == B_ALIGN_RIGHT)
-        x = bounds.right + 1 - width;
+        x = bounds.right + 1 - right - width;
     else if (fAlignment == B_ALIGN_CENTER)
-        x = bounds.left + (bounds.Width() + 1 - width) / 2;
+        x = bounds.left + left + (bounds.Width() + 1 - left - width - right) / 2;
     font_height metrics;
     GetFontHeight(&metrics);
     const float y =

@@ -19,7 +19,7 @@ public:
     void SetAlignment(alignment flag);
     alignment Alignment() const { return fAlignment; }
 
-    // The text's width and the font's height.
+    // The text's width, with the ink of glyphs that reach past it, and the font's height.
     void GetPreferredSize(float* width, float* height) override;
 
     // Takes the parent's view colour.

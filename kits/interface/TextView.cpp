@@ -515,18 +515,36 @@ void BTextView::ScrollToOffset(int32 offset)
             scrollX -= textRect.left - point.x;
         else if (point.x > textRect.right)
             scrollX += point.x - textRect.right;
-        scrollX = std::max(scrollX, 0.0f);
     }
     if (point.y < textRect.top)
         scrollY -= textRect.top - point.y;
     else if (point.y + lineHeight - 1 > textRect.bottom && lineHeight <= textRect.Height() + 1)
         scrollY += point.y + lineHeight - 1 - textRect.bottom;
-    scrollY = std::max(scrollY, 0.0f);
+    // Text that became shorter scrolls back: a name typed over a long one starts at the
+    // left edge instead of with its first glyph out of sight.
+    const BPoint limit = ScrollLimit();
+    scrollX = std::clamp(scrollX, 0.0f, limit.x);
+    scrollY = std::clamp(scrollY, 0.0f, limit.y);
     if (scrollX != fScrollX || scrollY != fScrollY) {
         fScrollX = scrollX;
         fScrollY = scrollY;
         Invalidate();
     }
+}
+
+BPoint BTextView::ScrollLimit() const
+{
+    // As far as puts the end of the widest line, caret included, at the right edge and
+    // the last line at the bottom.
+    const BRect textRect = TextRect();
+    float widest = 0;
+    if (!fWordWrap) {
+        for (const Line& line : Lines())
+            widest = std::max(widest, XInLine(line, line.end));
+    }
+    const float height = float(CountLines()) * LineHeight();
+    return BPoint(std::max(0.0f, widest - textRect.Width()),
+                  std::max(0.0f, height - (textRect.Height() + 1)));
 }
 
 void BTextView::ScrollToSelection()
@@ -576,12 +594,16 @@ void BTextView::Draw(BRect updateRect)
         }
     }
 
-    // Scrolled text stays inside the text rectangle.
+    // Scrolled text stays inside the text rectangle. A margin the text is not scrolled
+    // into is left alone: the ink of a first glyph that reaches left of its pen ("j",
+    // "_") shows there whole.
     SetHighColor(ViewColor());
+    const float leftMargin = fScrollX > 0 ? bounds.left : textRect.left;
+    const float topMargin = fScrollY > 0 ? bounds.top : textRect.top;
     const BRect margins[] = {
-        BRect(bounds.left, bounds.top, textRect.left - 1, bounds.bottom),
+        BRect(leftMargin, bounds.top, textRect.left - 1, bounds.bottom),
         BRect(textRect.right + 1, bounds.top, bounds.right, bounds.bottom),
-        BRect(textRect.left, bounds.top, textRect.right, textRect.top - 1),
+        BRect(textRect.left, topMargin, textRect.right, textRect.top - 1),
         BRect(textRect.left, textRect.bottom + 1, textRect.right, bounds.bottom),
     };
     for (const BRect& margin : margins) {

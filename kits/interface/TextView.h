@@ -8,7 +8,8 @@
 // Layout: lines end at line breaks and, with word wrap, at the last blank that lets a
 // line fit the text rectangle. The text rectangle keeps its distances to the view's
 // edges when the view is resized. Without word wrap the text scrolls sideways to keep
-// the caret in sight.
+// the caret in sight, never further than its widest line needs: text that fits is not
+// scrolled. A line is as high as the font's ascent and descent, which hold every glyph.
 //
 // Input (while editable; selecting and copying need only IsSelectable):
 //   typing               replaces the selection
@@ -150,6 +151,8 @@ private:
     float LineLeft(const Line& line) const; // view x of the line's first character
     float LineTop(int32 line) const;        // view y
     float XInLine(const Line& line, int32 offset) const;
+    // The furthest the text scrolls sideways and down.
+    BPoint ScrollLimit() const;
     int32 OffsetInLine(const Line& line, float x) const;
 
     std::string fText;

@@ -395,6 +395,9 @@ void BView::MakeFocus(bool focus)
 {
     if (fWindow == nullptr || focus == IsFocus())
         return;
+    // A view that takes no input takes no keys either.
+    if (focus && !IsInputEnabled())
+        return;
     if (focus) {
         BView* old = fWindow->CurrentFocus();
         if (old != nullptr)
@@ -408,6 +411,13 @@ void BView::MakeFocus(bool focus)
 bool BView::IsFocus() const
 {
     return fWindow != nullptr && fWindow->CurrentFocus() == this;
+}
+
+void BView::InputEnabledChanged()
+{
+    // To no other view: the next key must not land on a control the user did not choose.
+    if (!IsInputEnabled() && IsFocus())
+        MakeFocus(false);
 }
 
 void BView::KeyDown(const char* bytes, int32 numBytes)

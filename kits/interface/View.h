@@ -136,7 +136,8 @@ public:
 
     // --- Focus and mouse ----------------------------------------------------------------
     // The focus view gets the keys. MakeFocus(true) takes the focus from the view that
-    // had it (calling its MakeFocus(false)).
+    // had it (calling its MakeFocus(false)); a view whose IsInputEnabled() is false never
+    // takes it.
     virtual void MakeFocus(bool focus = true);
     bool IsFocus() const;
 
@@ -211,6 +212,11 @@ public:
     // Drawing happens soon anyway; these exist for code written for the platform.
     void Flush() const {}
     void Sync() const {}
+
+protected:
+    // Views whose IsInputEnabled() answer changes call this: a focus view that no longer
+    // takes input gives the focus up, to no other view (Tab goes on from its place).
+    void InputEnabledChanged();
 
 private:
     friend class BWindow;

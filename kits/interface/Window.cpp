@@ -130,6 +130,7 @@ BWindow::~BWindow()
     if (fServerWindow != 0)
         DisplayServer::Default().DestroyWindow(fServerWindow);
     fFocus = nullptr;
+    fFocusPlace = nullptr;
     fMouseView = nullptr;
     fLastMouseView = nullptr;
     fDefaultButton = nullptr;
@@ -385,27 +386,29 @@ BHandler* BWindow::PreferredHandler() const
 
 void BWindow::SetFocusView(BView* view)
 {
+    // A view that gives the focus up to no other keeps its place in the Tab order.
+    fFocusPlace = view == nullptr ? fFocus : nullptr;
     fFocus = view;
 }
 
 void BWindow::NavigateFocus(bool forward)
 {
-    std::vector<BView*> targets;
-    Walk(fTopView, [&](BView* view) {
-        if ((view->Flags() & B_NAVIGABLE) && !view->IsHidden() && view->IsInputEnabled())
-            targets.push_back(view);
-    });
-    if (targets.empty())
-        return;
-    auto it = std::find(targets.begin(), targets.end(), fFocus);
-    size_t next;
-    if (it == targets.end())
-        next = forward ? 0 : targets.size() - 1;
-    else if (forward)
-        next = (size_t(it - targets.begin()) + 1) % targets.size();
-    else
-        next = (size_t(it - targets.begin()) + targets.size() - 1) % targets.size();
-    targets[next]->MakeFocus(true);
+    std::vector<BView*> order;
+    Walk(fTopView, [&](BView* view) { order.push_back(view); });
+    BView* from = fFocus != nullptr ? fFocus : fFocusPlace;
+    const size_t count = order.size();
+    auto found = std::find(order.begin(), order.end(), from);
+    // From nowhere, forwards starts at the first view and backwards at the last.
+    const size_t origin = found != order.end() ? size_t(found - order.begin())
+                          : forward            ? count - 1
+                                               : 0;
+    for (size_t step = 1; step <= count; step++) {
+        BView* view = order[forward ? (origin + step) % count : (origin + count - step) % count];
+        if ((view->Flags() & B_NAVIGABLE) && !view->IsHidden() && view->IsInputEnabled()) {
+            view->MakeFocus(true);
+            return;
+        }
+    }
 }
 
 void BWindow::SetDefaultButton(BButton* button)
@@ -423,6 +426,8 @@ void BWindow::ViewDetached(BView* view)
 {
     if (IsWithin(fFocus, view))
         fFocus = nullptr;
+    if (IsWithin(fFocusPlace, view))
+        fFocusPlace = nullptr;
     if (IsWithin(fMouseView, view))
         fMouseView = nullptr;
     if (IsWithin(fLastMouseView, view))
@@ -467,10 +472,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         HandleServerResized(message);
         return;
     case _UPDATE_:
-        // Our own wake-up carries "be:flush"; the server's means the screen lost our
-        // pixels, which the buffer still holds.
-        if (!message->GetBool("be:flush", false))
-            fPresent.push_back(Bounds());
+        // Our own wake-up: what is marked is drawn once the queue is drained.
         return;
     case B_QUIT_REQUESTED:
         // Posted without a handler it went to the focus view; it is the window's.

@@ -15,7 +15,8 @@
 // under the pointer or to the view holding the mouse, keys to the focus view (Tab moves
 // the focus between B_NAVIGABLE views in tree order), dropped files (B_SIMPLE_DATA with
 // "refs") to the view under the pointer's MessageReceived. While a shown window of the
-// application has a modal feel, the other windows take no input.
+// application has a modal feel, the other windows take no input. Which window has the
+// keyboard is the display server's to say (B_WINDOW_ACTIVATED, IsActive()).
 #pragma once
 
 #include <memory>
@@ -76,7 +77,9 @@ public:
     // The view under a point in window coordinates (the top view when no other).
     BView* FindView(BPoint point) const;
     BView* CurrentFocus() const { return fFocus; }
-    // The focus moves to the next (or previous) B_NAVIGABLE view in tree order.
+    // The focus moves to the next (or previous) B_NAVIGABLE view in tree order that takes
+    // input, from the focus view; when a view gave the focus up (it was disabled), from
+    // its place, so that Tab goes on where the user was rather than at the first view.
     void NavigateFocus(bool forward);
     // The button that Enter presses, whatever has the focus; set by BButton::MakeDefault.
     void SetDefaultButton(BButton* button);
@@ -163,6 +166,7 @@ private:
 
     BView* fTopView = nullptr;
     BView* fFocus = nullptr;
+    BView* fFocusPlace = nullptr; // the view that last gave the focus up, while none has it
     BButton* fDefaultButton = nullptr;
     BView* fMouseView = nullptr;     // holds the mouse from a press until the release
     BView* fLastMouseView = nullptr; // the view under the pointer at the last move

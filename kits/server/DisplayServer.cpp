@@ -1,5 +1,6 @@
 // Sections: start and stop; calls from other threads; windows; presenting; input
-// translation; modality; injection support.
+// translation; injection support. The rules for focus, modality and pop-ups are in
+// WindowRules.cpp.
 #include "server/DisplayServer.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include "interface/Bitmap.h"
 #include "interface/InterfaceDefs.h"
 #include "server/ServerProtocol.h"
+#include "server/ServerWindow.h"
 #include "storage/Entry.h"
 
 namespace
@@ -134,18 +136,6 @@ bool IsModifierKey(SDL_Keycode key)
     }
 }
 
-bool IsModalFeel(uint32 feel)
-{
-    return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL ||
-           feel == B_MODAL_SUBSET_WINDOW_FEEL;
-}
-
-bool IsFloatingFeel(uint32 feel)
-{
-    return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_ALL_WINDOW_FEEL ||
-           feel == B_FLOATING_SUBSET_WINDOW_FEEL;
-}
-
 int PixelWidth(const BRect& frame)
 {
     return std::max(1, int(frame.Width() + 1.5f));
@@ -181,27 +171,6 @@ std::vector<std::string> SplitCharacters(const char* text)
 }
 
 } // namespace
-
-struct DisplayServer::Window {
-    int32 id = 0;
-    SDL_Window* sdl = nullptr;
-    uint32 sdlID = 0;
-    int32 looperToken = -1;
-    int32 handlerToken = -1;
-    uint32 look = 0;
-    uint32 feel = 0;
-    uint32 flags = 0;
-    bool shown = false;
-    uint64 shownOrder = 0;
-    BRect frame;
-    BPoint pointer;
-    uint32 buttons = 0;
-    bool dropping = false;
-    bool hasDropPoint = false; // an injected drop says where it lands
-    BPoint dropPoint;
-    std::vector<std::string> drops;
-    uint64 presents = 0;
-};
 
 struct DisplayServer::Request {
     std::function<void()> work;
@@ -254,6 +223,9 @@ bool DisplayServer::InitVideo()
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Tarvik OggVorbis Frontend");
+    // Every pixel is ours: present through the plain window surface, so that SDL never
+    // loads an OpenGL driver to probe for a faster way.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without a display the program still runs, with its windows off screen.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -309,6 +281,7 @@ void DisplayServer::ThreadMain()
                 HandleEvent(event);
             RunRequests();
         } while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT));
+        JudgeFocusLoss();
     }
     RunRequests();
     for (auto& [id, window] : fWindows) {
@@ -375,15 +348,15 @@ void DisplayServer::RunRequests()
 
 // --- Windows ----------------------------------------------------------------------------
 
-DisplayServer::Window* DisplayServer::Find(int32 window)
+DisplayServer::Window* DisplayServer::Find(int32 window) const
 {
     auto it = fWindows.find(window);
     return it == fWindows.end() ? nullptr : it->second.get();
 }
 
-DisplayServer::Window* DisplayServer::FindBySDLID(uint32 id)
+DisplayServer::Window* DisplayServer::FindBySDLID(uint32 id) const
 {
-    for (auto& [key, window] : fWindows) {
+    for (const auto& [key, window] : fWindows) {
         if (window->sdlID == id)
             return window.get();
     }
@@ -396,6 +369,7 @@ int32 DisplayServer::CreateWindow(const WindowLayout& layout)
     Call([&] {
         if (!fHasVideo)
             return;
+        const Kind kind = KindOf(layout.look, layout.feel, layout.flags);
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if ((layout.flags & B_NOT_RESIZABLE) == 0 &&
             (layout.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
@@ -403,11 +377,16 @@ int32 DisplayServer::CreateWindow(const WindowLayout& layout)
             flags |= SDL_WINDOW_RESIZABLE;
         if (layout.look == B_NO_BORDER_WINDOW_LOOK || layout.look == B_BORDERED_WINDOW_LOOK)
             flags |= SDL_WINDOW_BORDERLESS;
-        if (layout.look == B_FLOATING_WINDOW_LOOK)
-            flags |= SDL_WINDOW_UTILITY;
+        // A pop-up menu is override-redirect on X: no window manager decorates or focuses it.
+        if (kind == Kind::kPopup)
+            flags |= SDL_WINDOW_POPUP_MENU;
+        // SDL reads the window type for the window manager from this hint as it creates.
+        SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE,
+                    kind == Kind::kDialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
         SDL_Window* sdl =
             SDL_CreateWindow(layout.title.c_str(), int(layout.frame.left), int(layout.frame.top),
                              PixelWidth(layout.frame), PixelHeight(layout.frame), flags);
+        SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
         if (sdl == nullptr)
             return;
         // The first surface may make SDL recreate the native window; have that happen
@@ -422,6 +401,7 @@ int32 DisplayServer::CreateWindow(const WindowLayout& layout)
         window->look = layout.look;
         window->feel = layout.feel;
         window->flags = layout.flags;
+        window->kind = kind;
         window->frame = layout.frame;
         result = window->id;
         fWindows[result] = std::move(window);
@@ -435,6 +415,12 @@ void DisplayServer::DestroyWindow(int32 id)
         auto it = fWindows.find(id);
         if (it == fWindows.end())
             return;
+        if (it->second->shown)
+            Hidden(*it->second);
+        for (auto& [key, other] : fWindows) {
+            if (other->owner == id)
+                other->owner = 0;
+        }
         SDL_DestroyWindow(it->second->sdl);
         fWindows.erase(it);
     });
@@ -446,24 +432,10 @@ void DisplayServer::ShowWindow(int32 id, bool show)
         Window* window = Find(id);
         if (window == nullptr || window->shown == show)
             return;
-        window->shown = show;
-        window->buttons = 0;
-        if (!show) {
-            SDL_HideWindow(window->sdl);
-            return;
-        }
-        window->shownOrder = ++fShowCounter;
-        // Modal and floating windows stay above the application's first normal window.
-        if (IsModalFeel(window->feel) || IsFloatingFeel(window->feel)) {
-            for (auto& [key, other] : fWindows) {
-                if (other.get() != window && other->shown && other->feel == B_NORMAL_WINDOW_FEEL) {
-                    SDL_SetWindowModalFor(window->sdl, other->sdl);
-                    break;
-                }
-            }
-        }
-        SDL_ShowWindow(window->sdl);
-        SDL_RaiseWindow(window->sdl);
+        if (show)
+            Shown(*window);
+        else
+            Hidden(*window);
     });
 }
 
@@ -500,6 +472,11 @@ void DisplayServer::SetWindowFeel(int32 id, uint32 look, uint32 feel, uint32 fla
         window->look = look;
         window->feel = feel;
         window->flags = flags;
+        // A native window is a pop-up or not from its creation on.
+        const Kind kind = KindOf(look, feel, flags);
+        if (window->kind == Kind::kPopup || kind == Kind::kPopup)
+            return;
+        window->kind = kind;
         bool borderless = look == B_NO_BORDER_WINDOW_LOOK || look == B_BORDERED_WINDOW_LOOK;
         SDL_SetWindowBordered(window->sdl, borderless ? SDL_FALSE : SDL_TRUE);
         SDL_SetWindowResizable(window->sdl, (flags & B_NOT_RESIZABLE) ? SDL_FALSE : SDL_TRUE);
@@ -510,9 +487,21 @@ void DisplayServer::ActivateWindow(int32 id)
 {
     Call([&] {
         Window* window = Find(id);
-        if (window != nullptr && window->shown)
-            SDL_RaiseWindow(window->sdl);
+        if (window == nullptr || !window->shown || !window->TakesFocus())
+            return;
+        Window* target = FocusTarget(*window);
+        if (target == nullptr)
+            return;
+        GiveFocus(*target, true);
+        SetActive(target);
     });
+}
+
+int32 DisplayServer::ActiveWindow()
+{
+    int32 result = 0;
+    Call([&] { result = fActive; });
+    return result;
 }
 
 void DisplayServer::GetMouse(int32 id, BPoint* where, uint32* buttons)
@@ -555,38 +544,62 @@ void DisplayServer::Present(int32 id, const BBitmap& buffer, const std::vector<B
     });
 }
 
+// The buffer's rectangles go to the window's frame first, so that the screen can be
+// given them again whenever the desktop exposes them, whatever the window is doing.
 void DisplayServer::PresentLocked(Window& window, const BBitmap& buffer,
                                   const std::vector<BRect>& rects)
 {
-    SDL_Surface* target = SDL_GetWindowSurface(window.sdl);
-    if (target == nullptr)
-        return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SurfacePtr& frame = window.frameCopy;
+    if (!frame || frame->w != buffer.Width() || frame->h != buffer.Height()) {
+        frame.reset(SDL_CreateRGBSurfaceWithFormat(0, buffer.Width(), buffer.Height(), 32,
+                                                   SDL_PIXELFORMAT_XRGB8888));
+        if (!frame)
+            return;
+        SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
+    }
+    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<void*>(buffer.Bits()), buffer.Width(), buffer.Height(), 32, buffer.BytesPerRow(),
-        SDL_PIXELFORMAT_XRGB8888);
-    if (source == nullptr)
+        SDL_PIXELFORMAT_XRGB8888));
+    if (!source)
         return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    int width = std::min(buffer.Width(), target->w);
-    int height = std::min(buffer.Height(), target->h);
-    std::vector<SDL_Rect> updated;
+    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+    std::vector<SDL_Rect> areas;
     for (const BRect& rect : rects) {
         int left = std::max(0, int(rect.left));
         int top = std::max(0, int(rect.top));
-        int right = std::min(width - 1, int(rect.right));
-        int bottom = std::min(height - 1, int(rect.bottom));
+        int right = std::min(buffer.Width() - 1, int(rect.right));
+        int bottom = std::min(buffer.Height() - 1, int(rect.bottom));
         if (left > right || top > bottom)
             continue;
         SDL_Rect area{left, top, right - left + 1, bottom - top + 1};
         SDL_Rect destination = area;
-        SDL_BlitSurface(source, &area, target, &destination);
-        updated.push_back(area);
+        SDL_BlitSurface(source.get(), &area, frame.get(), &destination);
+        areas.push_back(area);
     }
-    SDL_FreeSurface(source);
-    if (!updated.empty()) {
-        SDL_UpdateWindowSurfaceRects(window.sdl, updated.data(), int(updated.size()));
-        window.presents++;
+    if (areas.empty())
+        return;
+    ShowFrame(window, areas);
+    window.presents++;
+}
+
+void DisplayServer::ShowFrame(Window& window, const std::vector<SDL_Rect>& areas)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(window.sdl);
+    if (target == nullptr || !window.frameCopy)
+        return;
+    std::vector<SDL_Rect> shown;
+    for (SDL_Rect area : areas) {
+        SDL_Rect bounds{0, 0, std::min(target->w, window.frameCopy->w),
+                        std::min(target->h, window.frameCopy->h)};
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&area, &bounds, &part))
+            continue;
+        SDL_Rect destination = part;
+        SDL_BlitSurface(window.frameCopy.get(), &part, target, &destination);
+        shown.push_back(part);
     }
+    if (!shown.empty())
+        SDL_UpdateWindowSurfaceRects(window.sdl, shown.data(), int(shown.size()));
 }
 
 // --- Input translation ------------------------------------------------------------------
@@ -695,18 +708,15 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
             Post(window, message);
         }
         break;
-    case SDL_WINDOWEVENT_EXPOSED: {
-        BMessage message(_UPDATE_);
-        Post(window, message);
+    case SDL_WINDOWEVENT_EXPOSED:
+        // From the last frame, not the window's thread, which may be busy.
+        if (window.frameCopy)
+            ShowFrame(window, {SDL_Rect{0, 0, window.frameCopy->w, window.frameCopy->h}});
         break;
-    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST: {
-        BMessage message(B_WINDOW_ACTIVATED);
-        message.AddBool("active", event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-        Post(window, message);
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        FocusChanged(window, event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
         break;
-    }
     case SDL_WINDOWEVENT_MOVED: {
         BPoint where(float(event.window.data1), float(event.window.data2));
         if (where == window.frame.LeftTop())
@@ -750,21 +760,27 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
     }
 }
 
-void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& window)
+void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& received)
 {
     if (event.button.which == SDL_TOUCH_MOUSEID)
         return;
     BPoint where(float(event.button.x), float(event.button.y));
-    window.pointer = where;
-    uint32 button = KitButton(event.button.button);
-    bool down = event.type == SDL_MOUSEBUTTONDOWN;
-    if (!TakesInput(window)) {
-        if (down) {
-            if (Window* modal = ModalWindow())
-                SDL_RaiseWindow(modal->sdl);
-        }
+    const uint32 button = KitButton(event.button.button);
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    Window* target = RoutePointer(received, &where,
+                                  down ? PointerEvent::kPress : PointerEvent::kRelease, button);
+    if (target == nullptr)
+        return;
+    Window& window = *target;
+    if (!down && (window.swallowed & button) != 0) {
+        window.swallowed &= ~button;
         return;
     }
+    window.pointer = where;
+    if (down)
+        Pressed(window);
+    if (!TakesInput(window))
+        return;
     if (down)
         window.buttons |= button;
     else
@@ -780,11 +796,12 @@ void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& window)
     Post(window, message);
 }
 
-void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& window)
+void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& received)
 {
     if (event.motion.which == SDL_TOUCH_MOUSEID)
         return;
     BPoint where(float(event.motion.x), float(event.motion.y));
+    Window& window = *RoutePointer(received, &where, PointerEvent::kMove, 0);
     window.pointer = where;
     if (!TakesInput(window))
         return;
@@ -802,10 +819,12 @@ void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& window)
     Post(window, message);
 }
 
-void DisplayServer::HandleKey(const SDL_Event& event, Window& window)
+void DisplayServer::HandleKey(const SDL_Event& event, Window& received)
 {
-    if (!TakesInput(window))
+    Window* target = KeyTarget(received);
+    if (target == nullptr)
         return;
+    Window& window = *target;
     bool down = event.type == SDL_KEYDOWN;
     SDL_Keycode key = event.key.keysym.sym;
     uint32 modifiers = KitModifiers(event.key.keysym.mod);
@@ -848,10 +867,12 @@ void DisplayServer::HandleKey(const SDL_Event& event, Window& window)
     Post(window, message);
 }
 
-void DisplayServer::HandleText(const SDL_Event& event, Window& window)
+void DisplayServer::HandleText(const SDL_Event& event, Window& received)
 {
-    if (!TakesInput(window))
+    Window* target = KeyTarget(received);
+    if (target == nullptr)
         return;
+    Window& window = *target;
     for (const std::string& character : SplitCharacters(event.text.text)) {
         BMessage message(B_KEY_DOWN);
         message.AddInt64("when", Now());
@@ -923,34 +944,15 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
     Post(window, message);
 }
 
-// --- Modality ---------------------------------------------------------------------------
-
-DisplayServer::Window* DisplayServer::ModalWindow() const
-{
-    Window* modal = nullptr;
-    for (const auto& [key, window] : fWindows) {
-        if (window->shown && IsModalFeel(window->feel) &&
-            (modal == nullptr || window->shownOrder > modal->shownOrder))
-            modal = window.get();
-    }
-    return modal;
-}
-
-bool DisplayServer::TakesInput(const Window& window) const
-{
-    if (!window.shown)
-        return false;
-    Window* modal = ModalWindow();
-    return modal == nullptr || modal == &window;
-}
-
 // --- Injection support ------------------------------------------------------------------
 
 status_t DisplayServer::PushEvent(int32 id, SDL_Event& event)
 {
     status_t status = B_OK;
     Call([&] {
-        Window* window = Find(id);
+        const bool keyboard =
+            event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+        Window* window = Find(id == 0 && keyboard ? fActive : id);
         if (window == nullptr || !window->shown) {
             status = B_BAD_VALUE;
             return;
@@ -991,6 +993,56 @@ status_t DisplayServer::PushEvent(int32 id, SDL_Event& event)
     });
     if (status == B_OK)
         Wake();
+    return status;
+}
+
+status_t DisplayServer::LoseScreenPixels(int32 id)
+{
+    status_t status = B_OK;
+    Call([&] {
+        Window* window = Find(id);
+        SDL_Surface* screen =
+            window != nullptr && window->shown ? SDL_GetWindowSurface(window->sdl) : nullptr;
+        if (screen == nullptr) {
+            status = B_BAD_VALUE;
+            return;
+        }
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
+        SDL_UpdateWindowSurface(window->sdl);
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_EXPOSED;
+        event.window.windowID = window->sdlID;
+        if (SDL_PushEvent(&event) != 1)
+            status = B_ERROR;
+    });
+    if (status == B_OK)
+        Wake();
+    return status;
+}
+
+status_t DisplayServer::CopyScreen(int32 id, BBitmap* into)
+{
+    if (into == nullptr)
+        return B_BAD_VALUE;
+    status_t status = B_OK;
+    Call([&] {
+        Window* window = Find(id);
+        SDL_Surface* screen = window != nullptr ? SDL_GetWindowSurface(window->sdl) : nullptr;
+        if (screen == nullptr) {
+            status = B_BAD_VALUE;
+            return;
+        }
+        BBitmap copy(BRect(0, 0, float(screen->w - 1), float(screen->h - 1)), B_RGB32);
+        if (SDL_ConvertPixels(screen->w, screen->h, screen->format->format, screen->pixels,
+                              screen->pitch, SDL_PIXELFORMAT_XRGB8888, copy.Bits(),
+                              copy.BytesPerRow()) != 0) {
+            status = B_ERROR;
+            return;
+        }
+        *into = copy;
+    });
     return status;
 }
 

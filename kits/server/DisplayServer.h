@@ -4,9 +4,32 @@
 // of the windows. Started on first use; works with SDL_VIDEODRIVER=dummy.
 //
 // Windows are the content areas of BWindows: the server knows their frame, look, feel
-// and flags, shows their pixels and enforces modality: while a shown window has a modal
-// feel, input to the other windows is dropped (the most recently shown modal window
-// gets it).
+// and flags, shows their pixels and keeps each window's last presented frame, from which
+// it repaints what the desktop exposes by itself, whatever the window's thread is doing.
+//
+// Kinds (a pop-up is one from its creation on):
+//   normal    a window of its own on the desktop;
+//   dialog    a modal or floating feel (or look): transient for the window it belongs
+//             to (WM_TRANSIENT_FOR) and typed as a dialog for the window manager;
+//   pop-up    a borderless window that avoids the focus (an open menu): never decorated,
+//             never given the keyboard focus.
+// A dialog or pop-up belongs to the window that is active when it is shown, else to the
+// application's most recently shown normal window.
+//
+// Input rules, each in one place here:
+//   focus     the server keeps which window is active (has the keyboard) and posts
+//             B_WINDOW_ACTIVATED when that changes. A shown window becomes active; when
+//             the active window hides, the window beneath it (the modal window, else the
+//             one it belongs to, else the most recently shown) takes the keyboard; a press
+//             on a window makes it active. Without a window manager nobody else would.
+//   modality  while a shown window has a modal feel, the other windows take no input
+//             (the most recently shown modal window gets it): a press on one of them
+//             brings the modal window to the front with the keyboard, and keys that
+//             still reach one of them go to the modal window.
+//   pop-ups   while a pop-up is shown, keys go to it; a press on any other window of the
+//             application closes it and goes nowhere, nor does its release; the window
+//             it belongs to losing the keyboard (the application losing the focus)
+//             closes it too. The pop-up learns it with _POPUP_DISMISSED_.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +46,7 @@
 #include "support/SupportDefs.h"
 
 class BBitmap;
+struct SDL_Rect;
 union SDL_Event;
 
 class DisplayServer
@@ -59,8 +83,12 @@ public:
     void SetWindowTitle(int32 window, const char* title);
     void SetWindowFrame(int32 window, BRect frame);
     void SetWindowFeel(int32 window, uint32 look, uint32 feel, uint32 flags);
+    // Gives the window the keyboard focus and brings it to the front (pop-ups take none).
     void ActivateWindow(int32 window);
-    // Copies the rectangles (window coordinates) of a B_RGB32 buffer to the screen.
+    // The active window (the one that has the keyboard), 0 when none has.
+    int32 ActiveWindow();
+    // Copies the rectangles (window coordinates) of a B_RGB32 buffer to the window's
+    // frame and to the screen.
     void Present(int32 window, const BBitmap& buffer, const std::vector<BRect>& rects);
     // The latest pointer position (window coordinates) and buttons the server has seen.
     void GetMouse(int32 window, BPoint* where, uint32* buttons);
@@ -70,7 +98,13 @@ public:
 
     // For the input injector: queues an event as if SDL had read it (the windowID of
     // the event is set from `window`), B_BAD_VALUE for an unknown or hidden window.
+    // Window 0 sends keys and text where a keyboard's go: to the active window.
     status_t PushEvent(int32 window, SDL_Event& event);
+    // For tests of repainting: the screen loses the window's pixels (they show a colour
+    // no window draws) and the window is exposed, as when a window above it goes.
+    status_t LoseScreenPixels(int32 window);
+    // What the screen shows of the window, as B_RGB32.
+    status_t CopyScreen(int32 window, BBitmap* into);
     // For an injected drop: where the next drop on the window lands (a real drop asks
     // where the pointer is).
     status_t SetNextDropPoint(int32 window, BPoint where);
@@ -81,6 +115,7 @@ public:
 private:
     struct Window;
     struct Request;
+    enum class Kind { kNormal, kDialog, kPopup };
 
     DisplayServer();
     ~DisplayServer();
@@ -97,11 +132,36 @@ private:
     void HandleText(const SDL_Event& event, Window& window);
     void HandleDrop(const SDL_Event& event, Window& window);
     void Post(Window& window, class BMessage& message);
-    Window* FindBySDLID(uint32 id);
-    Window* Find(int32 window);
-    bool TakesInput(const Window& window) const;
+    Window* FindBySDLID(uint32 id) const;
+    Window* Find(int32 window) const;
+
+    // The rules of WindowRules.cpp.
+    enum class PointerEvent { kPress, kRelease, kMove };
+    static Kind KindOf(uint32 look, uint32 feel, uint32 flags);
+    Window* OwnerFor(const Window& window) const;
+    void Shown(Window& window);
+    void Hidden(Window& window);
     Window* ModalWindow() const;
+    bool TakesInput(const Window& window) const;
+    Window* KeyTarget(Window& received) const;
+    Window* Beneath(const Window& leaving) const;
+    // The window itself, or the modal window that holds it back.
+    Window* FocusTarget(Window& window) const;
+    void GiveFocus(Window& window, bool raise);
+    void SetActive(Window* window);
+    void PostActivated(Window& window, bool active);
+    void Pressed(Window& window);
+    void FocusChanged(Window& window, bool gained);
+    void JudgeFocusLoss();
+    Window* OpenPopup() const;
+    void DismissPopup();
+    // The window a pointer event is for (where turned into its coordinates), or null when
+    // it goes nowhere.
+    Window* RoutePointer(Window& received, BPoint* where, PointerEvent event, uint32 button);
+
     void PresentLocked(Window& window, const BBitmap& buffer, const std::vector<BRect>& rects);
+    // Copies parts of the window's last frame to the screen.
+    void ShowFrame(Window& window, const std::vector<SDL_Rect>& areas);
 
     std::thread fThread;
     bool fHasVideo = false;
@@ -127,4 +187,6 @@ private:
     int32 fNextWindow = 1;
     uint64 fShowCounter = 0;
     uint32 fModifiers = 0;
+    int32 fActive = 0; // the window that has the keyboard, as far as the server knows
+    bool fFocusLossPending = false;
 };

@@ -45,6 +45,33 @@ int32 ClampSize(int32 size)
     return std::clamp(size, 1, 1000);
 }
 
+// Glyphs that reach furthest above and below the baseline in the text people write:
+// the underscore sits on the font's descender line, the bar and brackets hang lowest,
+// accented capitals stand highest.
+constexpr uint32 kReachSamples[] = {'_', 'g', 'j', 'p', 'q', 'y',  '|',  '(',
+                                    ')', '[', ']', '{', '}', 0xC5, 0xC7, 0xC9};
+
+// SDL_ttf rounds the font's descender towards the baseline, yet renders descenders one
+// pixel lower than it says: the line must hold what is drawn, so the samples' own
+// extents widen the reported ones.
+FontMetrics MeasureOnServer(TTF_Font* font)
+{
+    FontMetrics metrics;
+    metrics.ascent = float(TTF_FontAscent(font));
+    metrics.descent = float(-TTF_FontDescent(font));
+    for (uint32 codepoint : kReachSamples) {
+        int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+        if (TTF_GlyphIsProvided32(font, codepoint) == 0 ||
+            TTF_GlyphMetrics32(font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0)
+            continue;
+        metrics.ascent = std::max(metrics.ascent, float(maxY));
+        metrics.descent = std::max(metrics.descent, float(-minY));
+    }
+    metrics.leading =
+        std::max(0.0f, float(TTF_FontLineSkip(font)) - metrics.ascent - metrics.descent);
+    return metrics;
+}
+
 } // namespace
 
 GlyphCache& GlyphCache::Default()
@@ -131,10 +158,7 @@ FontMetrics GlyphCache::Metrics(int32 file, int32 size)
             metrics.descent = std::ceil(float(ClampSize(size)) * 0.2f);
             return;
         }
-        metrics.ascent = float(TTF_FontAscent(font));
-        metrics.descent = float(-TTF_FontDescent(font));
-        metrics.leading =
-            std::max(0.0f, float(TTF_FontLineSkip(font)) - metrics.ascent - metrics.descent);
+        metrics = MeasureOnServer(font);
     });
     std::unique_lock lock(fMutex);
     fMetrics[key] = metrics;
@@ -197,9 +221,10 @@ void GlyphCache::RenderOnServer(int32 file, int32 size, const std::vector<uint32
                         : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
                 if (argb != nullptr) {
                     // SDL_ttf starts the surface at the pen, or at the glyph's left edge
-                    // when that lies left of the pen; its first row is the ascent line.
+                    // when that lies left of the pen; its first row is the ascent line,
+                    // or the glyph's top when that stands higher.
                     glyph->left = std::min(minX, 0);
-                    glyph->top = -TTF_FontAscent(font);
+                    glyph->top = -std::max(TTF_FontAscent(font), maxY);
                     glyph->width = argb->w;
                     glyph->height = argb->h;
                     glyph->coverage.resize(size_t(argb->w) * size_t(argb->h));

@@ -311,6 +311,20 @@ status_t InputInjector::Close(const BWindow* window)
     return Push(window, event);
 }
 
+status_t InputInjector::FocusLost(const BWindow* window)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return Push(window, event);
+}
+
+status_t InputInjector::Expose(const BWindow* window)
+{
+    return DisplayServer::Default().LoseScreenPixels(WindowID(window));
+}
+
 void InputInjector::WaitUntilProcessed()
 {
     DisplayServer::Default().WaitUntilEventsProcessed();

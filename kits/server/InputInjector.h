@@ -1,6 +1,7 @@
 // Input for tests: SDL events pushed into the queue that real input takes, so they go
 // through the same translation, modality and routing. Points are in the window's
-// coordinates. Every call returns B_BAD_VALUE when the window is not shown.
+// coordinates. Every call returns B_BAD_VALUE when the window is not shown. Keys and
+// text given no window go where a keyboard's go: to the active window.
 // WaitUntilProcessed returns once the server has posted everything injected before it;
 // the window's WaitForIdle then tells when the window has handled it.
 #pragma once
@@ -38,6 +39,11 @@ public:
                          const std::vector<std::string>& paths);
     // The window manager's close box.
     static status_t Close(const BWindow* window);
+    // The window loses the keyboard to another program, as a window manager tells it.
+    static status_t FocusLost(const BWindow* window);
+    // The screen loses the window's pixels and the window is exposed, as when a window
+    // that covered it goes (DisplayServer::CopyScreen then shows what the user sees).
+    static status_t Expose(const BWindow* window);
 
     static void WaitUntilProcessed();
 };

@@ -19,9 +19,18 @@
 // B_SIMPLE_DATA (a drop of files): "refs" entry_ref, one per file in order; "where"
 //   BPoint; "_drop_point_" BPoint on the screen. Posted with WasDropped() true.
 // B_QUIT_REQUESTED: the close box (never for B_NOT_CLOSABLE windows).
-// B_WINDOW_ACTIVATED: "active" bool.
+// B_WINDOW_ACTIVATED: "active" bool: the window gained or lost the keyboard focus (the
+//   server's rule of DisplayServer.h decides, not the window manager alone).
 // B_WINDOW_MOVED: "where" BPoint, the content's new left-top on the screen, when the
 //   user or the window manager moved the window.
 // B_WINDOW_RESIZED: "width", "height" int32, the content's new size minus one (as
 //   BRect::Width()), when the user or the window manager resized it.
-// _UPDATE_: the screen lost the window's pixels; everything is to be shown again.
+// _POPUP_DISMISSED_: to a shown pop-up: a press elsewhere, or the application's losing
+//   the focus, closed it; the pop-up hides itself.
+//
+// Exposed parts of a window are repainted by the server from the window's last frame;
+// the window is not told.
+
+enum : uint32 {
+    _POPUP_DISMISSED_ = FourCC("_PDM"),
+};

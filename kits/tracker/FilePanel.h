@@ -7,9 +7,19 @@
 // A link is chosen as a link with B_SYMLINK_NODE, and otherwise counts as what it leads
 // to; either way its reference is the link's own entry, never its target.
 // Save mode sends the message (B_SAVE_REQUESTED by default) with "directory" (the
-// folder's entry_ref) and "name" (the typed name); an empty name sends nothing.
+// folder's entry_ref) and "name" (the typed name); an empty name sends nothing. A typed
+// folder part that names a folder becomes "directory". A name that cannot be saved
+// under (a missing folder part, "..", an existing folder, one too long) is sent all the
+// same, "directory" and "name" joined giving back what was typed, so that the
+// receiver's save fails and can tell the user.
+// Before a file that exists is replaced, the alert "ReplaceFile" asks "Cancel" or
+// "Replace" (the default); only "Replace" sends, and "Cancel" leaves the panel open.
 // Messages go to the target, or to be_app when none was given. Cancel sends nothing
 // and hides the panel; a choice hides it when HidesWhenDone().
+//
+// Entries are listed folders first, in the order people read names (FolderModel.h).
+// Letters typed in the list select the first entry whose name starts with them; Ctrl+H
+// shows or hides the names that start with ".".
 //
 // The first folder shown is the one given, else the current directory, else (when that
 // is "/", as for a program started from the desktop) the home folder.

@@ -11,6 +11,7 @@
 #include "storage/Path.h"
 #include "storage/StorageDefs.h"
 #include "tracker/FilePanelDefs.h"
+#include "tracker/NameOrder.h"
 #include "tracker/RefFilter.h"
 
 namespace
@@ -25,25 +26,26 @@ uint32 FlavorOf(mode_t mode)
     return B_FILE_NODE;
 }
 
-char FoldCase(char c)
+// Folders first; then names as people read them (NameOrder.h).
+void SortEntries(std::vector<FolderEntry>* entries)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// Folders first; then by name with ASCII case folded, ties by bytes so the order is total.
-bool ListsBefore(const FolderEntry& a, const FolderEntry& b)
-{
-    if (a.IsFolder() != b.IsFolder())
-        return a.IsFolder();
-    const std::string& x = a.ref.name;
-    const std::string& y = b.ref.name;
-    auto folded = std::mismatch(x.begin(), x.end(), y.begin(), y.end(),
-                                [](char p, char q) { return FoldCase(p) == FoldCase(q); });
-    if (folded.first != x.end() && folded.second != y.end())
-        return uint8(FoldCase(*folded.first)) < uint8(FoldCase(*folded.second));
-    if (x.size() != y.size())
-        return x.size() < y.size();
-    return x < y;
+    struct Keyed {
+        std::u32string key;
+        FolderEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries->size());
+    for (FolderEntry& entry : *entries)
+        keyed.push_back({FoldName(entry.ref.name), std::move(entry)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.entry.IsFolder() != b.entry.IsFolder())
+            return a.entry.IsFolder();
+        const int order = CompareFolded(a.key, b.key);
+        return order != 0 ? order < 0 : a.entry.ref.name < b.entry.ref.name;
+    });
+    entries->clear();
+    for (Keyed& item : keyed)
+        entries->push_back(std::move(item.entry));
 }
 
 bool Accepts(BRefFilter* filter, const entry_ref& ref, struct stat* st)
@@ -110,7 +112,7 @@ status_t FolderModel::Read(const char* path, std::string* canonical,
     entry_ref ref;
     status_t status;
     while ((status = directory.GetNextRef(&ref)) == B_OK) {
-        if (ref.name.empty() || ref.name[0] == '.')
+        if (ref.name.empty() || (ref.name[0] == '.' && !fShowsHidden))
             continue;
         std::string full = *canonical == "/" ? "/" + ref.name : *canonical + "/" + ref.name;
         struct stat own;
@@ -129,7 +131,7 @@ status_t FolderModel::Read(const char* path, std::string* canonical,
     }
     if (status != B_ENTRY_NOT_FOUND)
         return status;
-    std::sort(entries->begin(), entries->end(), ListsBefore);
+    SortEntries(entries);
     return B_OK;
 }
 

@@ -1,7 +1,8 @@
 // One folder's entries as a file panel lists them: folders, and links that lead to
-// folders, first, then everything else; each group sorted by name ignoring the case of
-// ASCII letters (ties by bytes). Names that start with "." are left out, as desktop
-// file choosers do; a filter, when set, decides on every other entry.
+// folders, first, then everything else; each group in the order people read names
+// (NameOrder.h: numbers by value, case and accents folded, ties by bytes). Names that
+// start with "." are left out unless hidden files are shown, as desktop file choosers
+// do; a filter, when set, decides on every other entry.
 #pragma once
 
 #include <string>
@@ -46,6 +47,10 @@ public:
     // The filter is not owned; null lists everything. Takes effect at the next read.
     void SetFilter(BRefFilter* filter) { fFilter = filter; }
     BRefFilter* Filter() const { return fFilter; }
+    // Whether names that start with "." are listed; off at first. Takes effect at the
+    // next read.
+    void SetShowsHidden(bool shows) { fShowsHidden = shows; }
+    bool ShowsHidden() const { return fShowsHidden; }
 
     int32 CountEntries() const { return int32(fEntries.size()); }
     // Null out of range.
@@ -59,4 +64,5 @@ private:
     std::string fPath;
     std::vector<FolderEntry> fEntries;
     BRefFilter* fFilter = nullptr;
+    bool fShowsHidden = false;
 };

@@ -3,13 +3,16 @@
 #include "tracker/PanelWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "app/Message.h"
+#include "interface/Alert.h"
 #include "interface/Button.h"
+#include "interface/Invoker.h"
 #include "interface/ListView.h"
 #include "interface/ScrollBar.h"
 #include "interface/ScrollView.h"
@@ -19,6 +22,7 @@
 #include "storage/Entry.h"
 #include "storage/Path.h"
 #include "storage/StorageDefs.h"
+#include "tracker/NameOrder.h"
 
 namespace
 {
@@ -30,7 +34,11 @@ enum : uint32 {
     kSelectionChanged = FourCC("fpSL"),
     kRowsInvoked = FourCC("fpIN"),
     kNameChanged = FourCC("fpNM"),
+    kReplaceAnswered = FourCC("fpRP"),
 };
+
+// Letters typed further apart than this start a new name to look for.
+constexpr int64 kTypingPause = 1000000; // microseconds
 
 constexpr float kMargin = 10;
 constexpr float kGap = 10;
@@ -60,14 +68,33 @@ std::string Expand(const std::string& typed, const std::string& folder)
     return folder + "/" + typed;
 }
 
+// A name a file can have in a folder: the folder's own "." and ".." are none.
+bool IsFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != "..";
+}
+
+bool IsControlDown(uint32 modifiers)
+{
+    return (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
+}
+
+int64 Now()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 // --- Construction and layout ------------------------------------------------------------
 
 PanelWindow::PanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool allowMultipleSelection,
                          bool modal)
+    // A dialog either way: a panel that is not modal floats over the application's
+    // windows, transient for the one it was opened from.
     : BWindow(kFrame, DefaultTitle(mode), B_TITLED_WINDOW_LOOK,
-              modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
+              modal ? B_MODAL_APP_WINDOW_FEEL : B_FLOATING_APP_WINDOW_FEEL, B_NOT_ZOOMABLE),
       fMode(mode), fFlavors(nodeFlavors == 0 ? uint32(B_FILE_NODE) : nodeFlavors)
 {
     BuildViews();
@@ -324,10 +351,20 @@ void PanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
     switch (message->what) {
     case B_KEY_DOWN: {
         const char* bytes = message->GetString("bytes", "");
+        const uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
         if (bytes[0] == B_ESCAPE && bytes[1] == '\0') {
             Cancel();
             return;
         }
+        if (IsControlDown(modifiers) && (bytes[0] == 'h' || bytes[0] == 'H') && bytes[1] == '\0') {
+            ToggleHidden();
+            return;
+        }
+        int64 when = 0;
+        if (message->FindInt64("when", &when) != B_OK)
+            when = Now();
+        if (CurrentFocus() == fList && TypeToSelect(bytes, modifiers, when))
+            return;
         // Enter in the path field goes to the path instead of pressing the default button.
         if (bytes[0] == B_ENTER && bytes[1] == '\0' && CurrentFocus() == fPathField->TextView()) {
             GoToTypedPath();
@@ -366,6 +403,9 @@ void PanelWindow::MessageReceived(BMessage* message)
     case kNameChanged:
         UpdateDefaultButton();
         break;
+    case kReplaceAnswered:
+        ReplaceAnswered(message);
+        break;
     default:
         BWindow::MessageReceived(message);
         break;
@@ -379,6 +419,40 @@ void PanelWindow::Invoked()
         return;
     }
     DefaultPressed();
+}
+
+// Printable keys typed close together spell the start of a name; the first row whose
+// name starts that way is selected. Any other key ends the name. A lone space stays the
+// list's own.
+bool PanelWindow::TypeToSelect(const char* bytes, uint32 modifiers, int64 when)
+{
+    if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) != 0)
+        return false;
+    const uint8 first = uint8(bytes[0]);
+    if (first < 0x20 || first == 0x7F) {
+        fTyped.clear();
+        return false;
+    }
+    if (when - fTypedWhen > kTypingPause)
+        fTyped.clear();
+    if (first == ' ' && fTyped.empty())
+        return false;
+    fTypedWhen = when;
+    fTyped += bytes;
+    for (int32 i = 0; const FolderEntry* entry = fModel.EntryAt(i); i++) {
+        if (NameStartsWith(entry->ref.name, fTyped)) {
+            fList->Select(i);
+            fList->ScrollToSelection();
+            break;
+        }
+    }
+    return true;
+}
+
+void PanelWindow::ToggleHidden()
+{
+    fModel.SetShowsHidden(!fModel.ShowsHidden());
+    Refresh();
 }
 
 void PanelWindow::DefaultPressed()
@@ -454,31 +528,74 @@ void PanelWindow::ChooseSelection()
     Deliver(&message);
 }
 
-// The typed name may carry a folder part ("sub/name", "/tmp/name"): the folder must
-// exist, and the leaf must be a real file name; otherwise nothing is sent.
+// A folder part of the typed name that names a folder is where the file goes
+// ("Music/new.tvk", "/tmp/x.tvk"). Otherwise the typed text stays whole as the name,
+// beside the folder shown ("/" for an absolute one), so that joining the two gives back
+// what was typed and the receiver's save fails on it and can say so.
+void PanelWindow::SplitTypedName(const std::string& typed, std::string* folder,
+                                 std::string* name) const
+{
+    const std::string expanded = Expand(typed, fModel.Path());
+    const size_t slash = expanded.rfind('/');
+    const std::string parent = slash == 0 ? "/" : expanded.substr(0, slash);
+    const std::string leaf = expanded.substr(slash + 1);
+    BEntry parentEntry(parent.c_str(), true);
+    if (IsFileName(leaf) && parentEntry.InitCheck() == B_OK && parentEntry.IsDirectory()) {
+        *folder = parent;
+        *name = leaf;
+    } else if (typed[0] != '/' && typed[0] != '~') {
+        *folder = fModel.Path();
+        *name = typed;
+    } else {
+        const size_t start = expanded.find_first_not_of('/');
+        *folder = "/";
+        *name = start == std::string::npos ? typed : expanded.substr(start);
+    }
+}
+
 void PanelWindow::Save()
 {
     const std::string typed = fNameField->Text();
     if (typed.empty())
         return;
-    std::string folder = fModel.Path();
-    std::string name = typed;
-    const size_t slash = typed.rfind('/');
-    if (slash != std::string::npos) {
-        name = typed.substr(slash + 1);
-        folder = Expand(slash == 0 ? "/" : typed.substr(0, slash), fModel.Path());
-    }
-    if (name.empty() || name == "." || name == ".." || name.size() >= B_FILE_NAME_LENGTH)
-        return;
+    std::string folder;
+    std::string name;
+    SplitTypedName(typed, &folder, &name);
     BEntry directory(folder.c_str(), true);
     entry_ref ref;
-    if (directory.InitCheck() != B_OK || !directory.IsDirectory() || directory.GetRef(&ref) != B_OK)
+    if (directory.GetRef(&ref) != B_OK)
         return;
 
     BMessage message = fMessage != nullptr ? *fMessage : BMessage(B_SAVE_REQUESTED);
     message.AddRef("directory", &ref);
     message.AddString("name", name.c_str());
+    // Folders and names that cannot be are not replaced, so there is nothing to ask.
+    BEntry existing((folder == "/" ? "/" + name : folder + "/" + name).c_str(), true);
+    if (existing.InitCheck() == B_OK && existing.Exists() && !existing.IsDirectory()) {
+        AskToReplace(name, message);
+        return;
+    }
     Deliver(&message);
+}
+
+// The question desktop save panels ask, with the safe answer first and the one that was
+// asked for last, as the default.
+void PanelWindow::AskToReplace(const std::string& name, const BMessage& save)
+{
+    const std::string text = "\u201C" + name + "\u201D already exists. Do you want to replace it?";
+    BAlert* alert = new BAlert("ReplaceFile", text.c_str(), "Cancel", "Replace", nullptr,
+                               B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+    BMessage* answer = new BMessage(kReplaceAnswered);
+    answer->AddMessage("save", &save);
+    alert->Go(new BInvoker(answer, this));
+}
+
+void PanelWindow::ReplaceAnswered(BMessage* answer)
+{
+    constexpr int32 kReplace = 1;
+    BMessage save;
+    if (answer->GetInt32("which", -1) == kReplace && answer->FindMessage("save", &save) == B_OK)
+        Deliver(&save);
 }
 
 void PanelWindow::Deliver(BMessage* message)

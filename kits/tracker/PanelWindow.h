@@ -12,7 +12,11 @@
 //                                      list order; with none of them but a lone folder
 //                                      selected, enters that folder
 //   the default button, save mode      sends the folder and the typed name
+//   the default button, save mode,     asks "Cancel" or "Replace" in the alert
+//     over an existing file            "ReplaceFile"; only "Replace" sends
 //   Parent                             goes up one folder, the one left selected
+//   letters typed in the list          select the first row whose name starts so
+//   Ctrl+H                             shows or hides names that start with "."
 //   Cancel, Escape, the close box      hides the window, sending nothing
 // After a choice the window hides when HidesWhenDone(). The default button is disabled
 // while pressing it would do nothing.
@@ -88,8 +92,13 @@ private:
     void GoToParent();
     void GoToTypedPath();
     void EnterFolder(const FolderEntry& entry);
+    bool TypeToSelect(const char* bytes, uint32 modifiers, int64 when);
+    void ToggleHidden();
     void ChooseSelection();
+    void SplitTypedName(const std::string& typed, std::string* folder, std::string* name) const;
     void Save();
+    void AskToReplace(const std::string& name, const BMessage& save);
+    void ReplaceAnswered(BMessage* answer);
     void Deliver(BMessage* message);
 
     file_panel_mode fMode;
@@ -98,6 +107,8 @@ private:
     std::unique_ptr<BMessage> fMessage;
     bool fHideWhenDone = true;
     FolderModel fModel;
+    std::string fTyped; // the start of a name typed in the list
+    int64 fTypedWhen = 0;
 
     BTextControl* fPathField = nullptr;
     BButton* fParentButton = nullptr;

@@ -32,16 +32,16 @@ constexpr int kMainTop = 100;
 constexpr int kListTitleX = 11;
 constexpr int kListTitleY = 6;
 
-// The buttons stand 6 pixels above the window's bottom (280) and are a line plus 13
-// pixels high, so their top is at 251 with any font. With E >= 75 and N >= E the widths
-// of "Exit" and "Encode!" (whose label is the wider), "Exit" spans [361, 361 + E] and
-// "Encode!" [357 - E, 357 - E + N]: [282, 357] is on "Encode!" with any font.
+// The buttons stand 5 pixels above the window's bottom (280) and 25 pixels high, as the
+// main window lays them out, so their top is at 251; they are a line plus 10 high. With E >= 75 and
+// N >= E the widths of "Exit" and "Encode!" (whose label is the wider), "Exit" spans [361, 361 + E]
+// and "Encode!" [357 - E, 357 - E + N]: [282, 357] is on "Encode!" with any font.
 constexpr int kButtonTop = 251;
 constexpr int kEncodeX = (282 + 357) / 2;
 constexpr int kExitX = 361 + 38;
 inline int ButtonHeight(int line)
 {
-    return line + 13;
+    return line + 10;
 }
 
 // An open menu: rows of a line plus 2 pixels above and below, separators 8 pixels high,

@@ -32,9 +32,9 @@ int MimeButtonsTop(int line)
 constexpr int kPanelLeft = kTabViewLeft + 2 + 10;
 constexpr int kInstallX = kPanelLeft + 19 + 10;
 // Widths that follow from labels are those of the kits' font, DejaVu Sans, which the
-// display server pins, at a line of 14 pixels: the tabs are 119 pixels wide from 6 in,
+// display server pins, at a line of 15 pixels: the tabs are 119 pixels wide from 6 in,
 // and "Delete MIME type now" starts 4 pixels right of the 152 of the install button.
-constexpr int kPinnedLine = 14;
+constexpr int kPinnedLine = 15;
 constexpr int kThirdTabX = kTabViewLeft + 6 + 2 * 119 + 119 / 2;
 constexpr int kDeleteX = kPanelLeft + 19 + 152 + 4 + 10;
 

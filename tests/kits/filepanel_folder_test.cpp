@@ -1,5 +1,6 @@
 // What a file panel lists and what it lets the user choose, without a window: walking a
-// directory, the order of a folder's entries, links, the filter, and the node flavours.
+// directory, the order of a folder's entries and of names, hidden names, links, the
+// filter, and the node flavours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "storage/Path.h"
 #include "tracker/FilePanel.h"
 #include "tracker/FolderModel.h"
+#include "tracker/NameOrder.h"
 
 namespace fs = std::filesystem;
 
@@ -153,32 +155,108 @@ TEST(Directory, RefusesWhatIsNoReadableDirectory)
     fs::permissions(dir.Path() / "locked", fs::perms::owner_all);
 }
 
-TEST(FolderModel, ListsFoldersFirstThenFilesEachSortedByNameWithoutHiddenOnes)
+TEST(FolderModel, ListsFoldersFirstThenNamesAsPeopleReadThem)
 {
     TempFolder dir;
-    for (const char* name : {"b.wav", "A.wav", "c.txt", "a.wav", ".hidden", "10.wav", "B"})
+    for (const char* name : {"track 10.wav", "track 2.wav", "Track 1.wav", "track 02.wav", "b.wav",
+                             "A.wav", "a.wav", ".hidden", "\u00C9cole.wav", "ecole.txt",
+                             "e\u0301t\u00E9.wav", "Zebra", "broken-name\xFF"})
         dir.File(name);
-    dir.Folder("Music");
-    dir.Folder("alpha");
-    dir.Folder(".config");
-    dir.Link("to-music", "Music");
+    for (const char* name : {"Disc 10", "disc 9", ".config"})
+        dir.Folder(name);
+    dir.Link("disc 9b", "disc 9");
     dir.Link("link.wav", "b.wav");
     dir.Link("broken", "nowhere");
 
     FolderModel model;
     ASSERT_EQ(model.SetTo(dir.Path().c_str()), B_OK);
+    // Folders (a link to one too) first; numbers by value, "02" after "2"; case and
+    // accents folded, whether the accent is one character or a combining one; names
+    // that fold alike by their bytes; a byte that is no UTF-8 after every letter.
     EXPECT_EQ(Names(model),
-              (std::vector<std::string>{"alpha", "Music", "to-music", "10.wav", "A.wav", "a.wav",
-                                        "B", "b.wav", "broken", "c.txt", "link.wav"}));
-    const FolderEntry* link = model.EntryAt(model.IndexOf("to-music"));
+              (std::vector<std::string>{"disc 9", "disc 9b", "Disc 10", "A.wav", "a.wav", "b.wav",
+                                        "broken", "broken-name\xFF", "ecole.txt", "\u00C9cole.wav",
+                                        "e\u0301t\u00E9.wav", "link.wav", "Track 1.wav",
+                                        "track 2.wav", "track 02.wav", "track 10.wav", "Zebra"}));
+    const FolderEntry* link = model.EntryAt(model.IndexOf("disc 9b"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->flavor, uint32(B_SYMLINK_NODE));
     EXPECT_TRUE(link->IsFolder());
     EXPECT_EQ(model.EntryAt(model.IndexOf("broken"))->leadsTo, 0u);
-    EXPECT_EQ(model.EntryAt(model.IndexOf("c.txt"))->flavor, uint32(B_FILE_NODE));
+    EXPECT_EQ(model.EntryAt(model.IndexOf("ecole.txt"))->flavor, uint32(B_FILE_NODE));
     EXPECT_EQ(model.EntryAt(-1), nullptr);
     EXPECT_EQ(model.EntryAt(model.CountEntries()), nullptr);
     EXPECT_EQ(model.IndexOf("nothing"), -1);
+}
+
+TEST(FolderModel, NamesStartingWithADotShowOnlyWhenAsked)
+{
+    TempFolder dir;
+    dir.File("song.wav");
+    dir.File(".hidden.wav");
+    dir.Folder(".config");
+    FolderModel model;
+    ASSERT_EQ(model.SetTo(dir.Path().c_str()), B_OK);
+    EXPECT_FALSE(model.ShowsHidden());
+    EXPECT_EQ(Names(model), std::vector<std::string>{"song.wav"});
+    model.SetShowsHidden(true);
+    ASSERT_EQ(model.Reload(), B_OK);
+    EXPECT_EQ(Names(model), (std::vector<std::string>{".config", ".hidden.wav", "song.wav"}));
+    model.SetShowsHidden(false);
+    ASSERT_EQ(model.Reload(), B_OK);
+    EXPECT_EQ(Names(model), std::vector<std::string>{"song.wav"});
+}
+
+TEST(NameOrder, PairsComeInTheOrderPeopleReadThem)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"track 2", "track 10"},
+        {"track 9.wav", "track 10.wav"},
+        {"2", "02"},
+        {"a1b2", "a1b10"},
+        {"x 99999999999999999999", "x 100000000000000000000"}, // longer than any integer
+        {"apple", "Banana"},
+        {"Apple", "apple"}, // folded alike: by bytes
+        {"\u00E9t\u00E9", "ez"},
+        {"\u00C6sop", "aesopz"},
+        {"stra\u00DFe", "strasser"},
+        {"\u0394\u03B5\u03BB\u03C4\u03B1", "\u03B4\u03B5\u03BB\u03C4\u03B1z"},
+        {"\u0416\u0443\u043A", "\u0436\u0443\u043A\u0430"},
+        {"az", "a\xC3"}, // a stray byte goes after every letter
+        {"short", "shorter"},
+        {"", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " < " + c.after);
+        EXPECT_TRUE(NameGoesBefore(c.before, c.after));
+        EXPECT_FALSE(NameGoesBefore(c.after, c.before));
+        EXPECT_FALSE(NameGoesBefore(c.before, c.before));
+    }
+    EXPECT_EQ(CompareFolded(FoldName("\u00C9COLE"), FoldName("e\u0301cole")), 0);
+    EXPECT_EQ(CompareFolded(FoldName("Track 7"), FoldName("track 007")), -1);
+}
+
+TEST(NameOrder, TypedLettersMatchTheStartOfANameFolded)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"Track 1.wav", "tr", true},    {"\u00C9cole.wav", "ec", true},
+        {"ecole.wav", "\u00C9C", true}, {"Stra\u00DFe", "strass", true},
+        {"Track 1.wav", "rack", false}, {"ab", "abc", false},
+        {"anything", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.typed);
+        EXPECT_EQ(NameStartsWith(c.name, c.typed), c.starts);
+    }
 }
 
 TEST(FolderModel, KeepsTheCanonicalFolderAndItsOwnReference)

@@ -1,6 +1,7 @@
 // The open and save panels driven as a person would: rows clicked (alone, with Shift,
-// with Ctrl, twice), buttons pressed, names and paths typed, in a folder with files,
-// folders and links; what reaches the application or the target is checked.
+// with Ctrl, twice), buttons pressed, names and paths typed, letters typed to select,
+// Ctrl+H, the question before a file is replaced, in a folder with files, folders and
+// links; what reaches the application or the target is checked.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,9 +22,11 @@
 #include "app/Message.h"
 #include "harness/Harness.h"
 #include "harness/MessageRecorder.h"
+#include "interface/Alert.h"
 #include "interface/Button.h"
 #include "interface/ListView.h"
 #include "interface/StringItem.h"
+#include "interface/TextView.h"
 #include "interface/Window.h"
 #include "server/InputInjector.h"
 #include "storage/Entry.h"
@@ -431,48 +434,169 @@ TEST_F(FilePanelTest, SavePanelSendsTheFolderAndTheTypedName)
     EXPECT_FALSE(panel->IsShowing());
 }
 
-TEST_F(FilePanelTest, SaveNamesTakeAFileFromTheListOrAFolderPart)
+TEST_F(FilePanelTest, SaveNamesTakeAFolderPartOrGoAsTypedForTheReceiverToRefuse)
 {
     struct Case {
         const char* what;
-        std::string typed; // empty: click the row "c.txt" instead
+        std::string typed;
         std::string folder;
         std::string name;
     };
     const Case cases[] = {
-        {"a clicked file lends its name", "", fDir.string(), "c.txt"},
         {"a relative folder part", "Music/new.tvk", (fDir / "Music").string(), "new.tvk"},
         {"an absolute path", (fDir / "alpha/x.tvk").string(), (fDir / "alpha").string(), "x.tvk"},
+        // What cannot be saved under still goes, so that the receiver's save fails and
+        // tells the user; joined, folder and name give back what was typed.
+        {"a missing folder part", "missing/x.tvk", fDir.string(), "missing/x.tvk"},
+        {"a missing absolute folder", (fDir / "gone/x.tvk").string(), "/",
+         (fDir / "gone/x.tvk").string().substr(1)},
+        {"the parent", "..", fDir.string(), ".."},
+        {"a folder with a slash", "Music/", fDir.string(), "Music/"},
+        {"an existing folder", "alpha", fDir.string(), "alpha"},
+        {"a name too long", std::string(300, 'n'), fDir.string(), std::string(300, 'n')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto panel = SavePanel();
-        if (c.typed.empty())
-            ClickRow(*panel, "c.txt");
-        else
-            panel->SetSaveText(c.typed.c_str());
+        panel->SetSaveText(c.typed.c_str());
         size_t before = fApp.Messages().size();
         Press(*panel, "DefaultButton");
         std::vector<BMessage> sent = Delivered(*panel);
-        ASSERT_EQ(sent.size(), before + 1);
+        ASSERT_EQ(sent.size(), before + 1) << "nothing was sent, so nothing was said";
         EXPECT_EQ(sent.back().what, B_SAVE_REQUESTED);
         entry_ref directory;
         ASSERT_EQ(sent.back().FindRef("directory", &directory), B_OK);
         EXPECT_EQ(BPath(&directory), BPath(c.folder.c_str()));
         EXPECT_EQ(std::string(sent.back().GetString("name", "")), c.name);
+        EXPECT_EQ(harness::FindWindowByName("ReplaceFile"), nullptr) << "nothing is replaced";
     }
+}
 
-    // Names that cannot be saved under send nothing.
-    const std::string bads[] = {"missing/x.tvk", "..", "Music/", std::string(300, 'n')};
-    for (const std::string& bad : bads) {
-        SCOPED_TRACE(bad);
-        auto panel = SavePanel();
-        panel->SetSaveText(bad.c_str());
+TEST_F(FilePanelTest, SavingOverAFileAsksCancelOrReplaceAndOnlyReplaceSends)
+{
+    struct Case {
+        const char* what;
+        const char* file;   // an existing file
+        bool pickFromList;  // else typed
+        const char* answer; // a button to click; null presses Enter
+        bool sent;
+    };
+    const Case cases[] = {
+        {"typed, Cancel", "c.txt", false, "Cancel", false},
+        {"typed, Replace", "c.txt", false, "Replace", true},
+        {"picked from the list, Enter", "c.txt", true, nullptr, true},
+        {"a link to a file, Replace", "link.wav", false, "Replace", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BMessage saveMessage('SLPM');
+        auto panel = SavePanel(&saveMessage);
+        if (c.pickFromList)
+            ClickRow(*panel, c.file);
+        else
+            panel->SetSaveText(c.file);
         size_t before = fApp.Messages().size();
         Press(*panel, "DefaultButton");
-        EXPECT_EQ(Delivered(*panel).size(), before);
-        EXPECT_TRUE(panel->IsShowing());
+        BWindow* window = harness::WaitForWindowByName("ReplaceFile");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Delivered(*panel).size(), before) << "sent before the answer";
+
+        ASSERT_TRUE(window->Lock());
+        BAlert* alert = dynamic_cast<BAlert*>(window);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->Type(), B_WARNING_ALERT);
+        EXPECT_EQ(std::string(alert->TextView()->Text()),
+                  std::string("\u201C") + c.file +
+                      "\u201D already exists. Do you want to replace it?");
+        ASSERT_NE(alert->ButtonAt(1), nullptr);
+        EXPECT_EQ(std::string(alert->ButtonAt(0)->Label()), "Cancel");
+        EXPECT_EQ(std::string(alert->ButtonAt(1)->Label()), "Replace");
+        EXPECT_TRUE(alert->ButtonAt(1)->IsDefault());
+        EXPECT_EQ(alert->ButtonAt(2), nullptr);
+        window->Unlock();
+        if (c.answer != nullptr)
+            ASSERT_TRUE(harness::AnswerAlert("ReplaceFile", c.answer));
+        else
+            harness::PressKey(window, B_ENTER);
+
+        ASSERT_TRUE(harness::WaitFor([&] {
+            return harness::FindWindowByName("ReplaceFile") == nullptr &&
+                   (!c.sent || fApp.Messages().size() > before);
+        }));
+        std::vector<BMessage> sent = Delivered(*panel);
+        ASSERT_EQ(sent.size(), before + (c.sent ? 1 : 0));
+        EXPECT_EQ(panel->IsShowing(), !c.sent) << "a cancelled save leaves the panel open";
+        if (c.sent) {
+            EXPECT_EQ(sent.back().what, uint32('SLPM'));
+            EXPECT_EQ(std::string(sent.back().GetString("name", "")), c.file);
+        }
     }
+}
+
+TEST_F(FilePanelTest, TypingTheFirstLettersOfANameSelectsIt)
+{
+    for (const char* name : {"track 10.wav", "track 2.wav", "\u00C9cran.wav"})
+        std::ofstream(fDir / name) << "x";
+    struct Case {
+        const char* typed;
+        const char* selected; // null: nothing selected
+    };
+    const Case cases[] = {
+        {"tr", "track 2.wav"},       // the first in the panel's order
+        {"track 1", "track 10.wav"}, // more letters go further
+        {"ec", "\u00C9cran.wav"},    // accents and case folded
+        {"MU", "Music/"},            // folders too
+        {"zz", nullptr},             // no such name: nothing happens
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto panel = OpenPanel(B_FILE_NODE, false);
+        Type(*panel, c.typed);
+        ASSERT_TRUE(panel->Window()->Lock());
+        const int32 index = List(*panel)->CurrentSelection(0);
+        panel->Window()->Unlock();
+        if (c.selected == nullptr) {
+            EXPECT_EQ(index, -1);
+            continue;
+        }
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(Rows(*panel)[size_t(index)], c.selected);
+    }
+
+    // What was selected by typing is what the default button chooses.
+    auto panel = OpenPanel(B_FILE_NODE, false);
+    Type(*panel, "b");
+    Press(*panel, "DefaultButton");
+    std::vector<BMessage> sent = Delivered(*panel);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(RefNames(sent[0]), std::vector<std::string>{"b.wav"});
+}
+
+TEST_F(FilePanelTest, CtrlHShowsAndHidesNamesStartingWithADot)
+{
+    fs::create_directory(fDir / ".config");
+    const std::vector<std::string> shown = {"alpha/", "Music/", "A.wav",
+                                            "b.wav",  "c.txt",  "link.wav"};
+    std::vector<std::string> all = {".config/", "alpha/", "Music/", ".hidden",
+                                    "A.wav",    "b.wav",  "c.txt",  "link.wav"};
+    auto open = OpenPanel();
+    ClickRow(*open, "b.wav");
+    EXPECT_EQ(Rows(*open), shown);
+    PressKey(*open, 'h', B_CONTROL_KEY);
+    EXPECT_EQ(Rows(*open), all);
+    ASSERT_TRUE(open->Window()->Lock());
+    EXPECT_EQ(List(*open)->CurrentSelection(0), 5) << "the selected row stays selected";
+    open->Window()->Unlock();
+    PressKey(*open, 'h', B_CONTROL_KEY);
+    EXPECT_EQ(Rows(*open), shown);
+    open->Hide();
+
+    // In the save panel the keys go to the name field, yet Ctrl+H still reaches the list.
+    auto save = SavePanel();
+    Type(*save, "name");
+    PressKey(*save, 'h', B_CONTROL_KEY);
+    EXPECT_EQ(Rows(*save), all);
+    EXPECT_EQ(harness::TextOf(harness::FindView(save->Window(), "SaveName")), "name");
 }
 
 TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothingAndHide)

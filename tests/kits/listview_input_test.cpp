@@ -149,8 +149,12 @@ TEST_F(ListViewInputTest, ClicksWithShiftAndCommandSelectTheRowsExpected)
     }
 
     // A click below the last row deselects everything.
-    ASSERT_LT(RowPoint(8).y + RowHeight(), 155);
-    ASSERT_EQ(InputInjector::Click(window, BPoint(50, 155)), B_OK);
+    window->Lock();
+    const BRect lastRow = window->ConvertFromScreen(list->ConvertToScreen(list->ItemFrame(8)));
+    const BRect shown = window->ConvertFromScreen(list->ConvertToScreen(list->Bounds()));
+    window->Unlock();
+    ASSERT_LT(lastRow.bottom, shown.bottom);
+    ASSERT_EQ(InputInjector::Click(window, BPoint(50, shown.bottom)), B_OK);
     ASSERT_TRUE(Settle(window));
     EXPECT_EQ(Selection(), std::vector<int32>{});
 }
@@ -219,6 +223,32 @@ TEST_F(ListViewInputTest, ArrowKeysMoveAndExtendTheSelectionAndScrollItIntoView)
     window->Lock();
     EXPECT_TRUE(list->Bounds().Contains(list->ItemFrame(page[0])));
     window->Unlock();
+}
+
+TEST_F(ListViewInputTest, CommandASelectsEveryRowOnlyWhereSeveralMayBeSelected)
+{
+    struct {
+        list_view_type type;
+        size_t selected; // rows selected after Command-A
+        int changes;     // SelectionChanged calls for it
+    } const cases[] = {
+        {B_MULTIPLE_SELECTION_LIST, 40, 1},
+        {B_SINGLE_SELECTION_LIST, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Build(40, c.type);
+        ClickRow(2);
+        const int before = list->changes;
+        Press('a', B_COMMAND_KEY);
+        EXPECT_EQ(Selection().size(), c.selected) << c.type;
+        EXPECT_EQ(list->changes - before, c.changes) << c.type;
+        EXPECT_EQ(ListTop(), 0) << c.type;
+        // The arrow keys go on from the row they were at.
+        Press(B_DOWN_ARROW);
+        EXPECT_EQ(Selection(), std::vector<int32>{3}) << c.type;
+        window->Lock();
+        window->Quit();
+    }
 }
 
 TEST_F(ListViewInputTest, ADoubleClickInvokesWithTheSelectedRow)

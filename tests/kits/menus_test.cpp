@@ -1,8 +1,10 @@
 // Menus, menu bars and menu fields: the item model, then a window driven with injected
 // input as a person would (clicks on titles and items, press-drag-release, the keyboard,
-// Escape and clicks outside), and a picture of a window with an open menu.
+// Escape and clicks outside), the open menu as a pop-up that takes no focus and swallows
+// the press that closes it, and a picture of a window with an open menu.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -14,15 +16,19 @@
 #include "harness/AppFixture.h"
 #include "harness/Harness.h"
 #include "harness/MessageRecorder.h"
+#include "interface/Button.h"
+#include "interface/ListView.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuField.h"
 #include "interface/MenuItem.h"
 #include "interface/MenuWindow.h"
 #include "interface/SeparatorItem.h"
+#include "interface/StringItem.h"
 #include "interface/Tab.h"
 #include "interface/TabView.h"
 #include "interface/Window.h"
+#include "server/DisplayServer.h"
 #include "server/InputInjector.h"
 
 namespace
@@ -33,6 +39,7 @@ constexpr uint32 kSave = 'SVLS';
 constexpr uint32 kOpen = 'OPLS';
 constexpr uint32 kExit = 'CLOS';
 constexpr uint32 kReadme = 'RDME';
+constexpr uint32 kButton = 'BTTN';
 
 bool IsMenuCommand(uint32 what)
 {
@@ -57,6 +64,15 @@ public:
             BWindow::MessageReceived(message);
     }
     Recorder recorder;
+};
+
+// Counts the presses that reach it.
+class PressView : public BView
+{
+public:
+    explicit PressView(BRect frame) : BView(frame, "PressView", B_FOLLOW_ALL_SIDES, 0) {}
+    void MouseDown(BPoint) override { presses++; }
+    std::atomic<int> presses = 0;
 };
 
 class RecordingLooper : public BLooper
@@ -554,6 +570,87 @@ TEST_F(MenusTest, ARadioMenuFieldKeepsOneItemMarkedAndShowsItsLabel)
     ASSERT_TRUE(WaitUntilClosed(box, open.window));
     EXPECT_EQ(state(), std::make_pair(int32(6), std::string("256 kbps")));
     EXPECT_EQ(CommandsReceived(), 0u) << "items without a message send nothing";
+}
+
+// --- The open menu as a pop-up -------------------------------------------------------------
+
+TEST_F(MenusTest, AnOpenMenuTakesNoFocusYetTheKeyboardsKeysReachIt)
+{
+    OpenMenu open = OpenByClick(bar, 0);
+    ASSERT_NE(open.window, nullptr);
+    InputInjector::WaitUntilProcessed();
+    EXPECT_EQ(DisplayServer::Default().ActiveWindow(), window->ServerWindow());
+    // Pressed with no window named: they go to the window that has the keyboard.
+    for (int32 key : {B_DOWN_ARROW, B_DOWN_ARROW}) {
+        ASSERT_EQ(InputInjector::KeyPress(nullptr, key), B_OK);
+        ASSERT_TRUE(Settle(open.window));
+    }
+    EXPECT_EQ(ReadOpenMenu(bar).highlight, 1);
+    EXPECT_EQ(InputInjector::KeyPress(nullptr, B_ENTER), B_OK);
+    EXPECT_TRUE(harness::WaitFor([&] { return window->recorder.Count(kSave) == 1; }));
+    EXPECT_TRUE(WaitUntilClosed(bar, open.window));
+    EXPECT_EQ(DisplayServer::Default().ActiveWindow(), window->ServerWindow());
+}
+
+TEST_F(MenusTest, APressOutsideTheOpenMenuClosesItAndDoesNothingElse)
+{
+    // A list and a button under the field, clear of the open menu, and a second window
+    // of the application.
+    auto* list = new BListView(BRect(180, 50, 300, 130), "List");
+    for (const char* row : {"one.wav", "two.wav"})
+        list->AddItem(new BStringItem(row));
+    auto* button = new BButton(BRect(10, 120, 84, 144), "Button", "Button", new BMessage(kButton));
+    button->SetTarget(aboutTarget);
+    window->Lock();
+    back->AddChild(list);
+    back->AddChild(button);
+    const BPoint row =
+        window->ConvertFromScreen(list->ConvertToScreen(list->ItemFrame(0).Center()));
+    window->Unlock();
+    auto* other = new BWindow(BRect(500, 100, 599, 199), "Other", B_TITLED_WINDOW, 0);
+    auto* pressView = new PressView(other->Bounds());
+    other->AddChild(pressView);
+    other->Show();
+    ASSERT_TRUE(Settle(other));
+
+    struct Case {
+        const char* where;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        {"a row of the list",
+         [&] { harness::ClickAt(window, BPoint(std::floor(row.x), std::floor(row.y))); }},
+        {"a button", [&] { harness::Click(button); }},
+        {"another window", [&] { harness::ClickAt(other, BPoint(50, 50)); }},
+        {"nowhere: the application lost the focus",
+         [&] {
+             ASSERT_EQ(InputInjector::FocusLost(window), B_OK);
+             InputInjector::WaitUntilProcessed();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        harness::ClickAt(window, BPoint(150, 180)); // the menu belongs to the active window
+        OpenMenu open = OpenByClick(bar, 0);
+        ASSERT_NE(open.window, nullptr);
+        window->Lock();
+        const BRect buttonFrame = button->ConvertToScreen(button->Bounds());
+        const BRect rowFrame = list->ConvertToScreen(list->ItemFrame(0));
+        window->Unlock();
+        ASSERT_FALSE(open.frame.Intersects(buttonFrame) || open.frame.Intersects(rowFrame))
+            << "the press would land on the menu";
+        c.press();
+        EXPECT_TRUE(WaitUntilClosed(bar, open.window));
+        ASSERT_TRUE(Settle(window));
+        window->Lock();
+        EXPECT_EQ(list->CurrentSelection(), -1) << "the press selected a row";
+        window->Unlock();
+        EXPECT_EQ(aboutTarget->recorder.Count(kButton), 0u) << "the press reached the button";
+        EXPECT_EQ(pressView->presses.load(), 0) << "the press reached the other window";
+    }
+    EXPECT_EQ(CommandsReceived(), 0u);
+    other->Lock();
+    other->Quit();
 }
 
 // --- A picture ------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 // The display server's fonts: the pinned files found through fontconfig, real metrics,
 // and a glyph cache that many threads read at once.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -47,6 +50,41 @@ TEST(ServerFonts, MetricsComeFromTheFontAndGrowWithTheSize)
     // A broken byte measures as the replacement character, never past the buffer.
     EXPECT_GT(small.StringWidth("a\xc3"), small.StringWidth("a"));
     EXPECT_EQ(small.StringWidth("abc", 1), small.StringWidth("a"));
+}
+
+TEST(ServerFonts, EveryGlyphStandsWithinTheFontsAscentAndDescent)
+{
+    // Descenders, the underscore, brackets, accented capitals and ordinary letters: a
+    // line as high as ascent and descent must hold them all, or views cut them off.
+    const std::vector<uint32> codepoints = {'_',  'g',  'j',  'p',  'q',    'y',   ',', ';',
+                                            '|',  '(',  '}',  'Q',  'J',    '@',   '$', 0xC5,
+                                            0xC9, 0xC7, 0xE7, 0xDF, 0x0104, 0x0119};
+    GlyphCache& cache = GlyphCache::Default();
+    for (int32 file = 0; file < 4; file++) {
+        for (int32 size : {9, 10, 11, 12, 13, 14, 16, 18, 24}) {
+            const FontMetrics metrics = cache.Metrics(file, size);
+            const int32 ascent = int32(std::ceil(metrics.ascent));
+            const int32 descent = int32(std::ceil(metrics.descent));
+            for (uint32 codepoint : codepoints) {
+                const Glyph& glyph = cache.GlyphFor(file, size, codepoint);
+                int32 highest = INT32_MAX, lowest = INT32_MIN;
+                for (int32 row = 0; row < glyph.height; row++) {
+                    for (int32 column = 0; column < glyph.width; column++) {
+                        if (glyph.coverage[size_t(row * glyph.width + column)] != 0) {
+                            highest = std::min(highest, glyph.top + row);
+                            lowest = std::max(lowest, glyph.top + row);
+                        }
+                    }
+                }
+                if (highest == INT32_MAX)
+                    continue; // no ink
+                EXPECT_GE(highest, -ascent)
+                    << "file " << file << " size " << size << " U+" << std::hex << codepoint;
+                EXPECT_LT(lowest, descent)
+                    << "file " << file << " size " << size << " U+" << std::hex << codepoint;
+            }
+        }
+    }
 }
 
 TEST(ServerFonts, ManyThreadsMeasureTheSameTextAlike)

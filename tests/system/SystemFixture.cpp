@@ -1,5 +1,6 @@
 #include "system/SystemFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -20,8 +21,10 @@ namespace fs = std::filesystem;
 void SystemTest::SetUp()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = fs::temp_directory_path() /
-             (std::string("tvk-") + info->name() + "-" + std::to_string(getpid()));
+    // A case of a table of cases is named "Test/Case": one folder, not one in another.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    folder = fs::temp_directory_path() / ("tvk-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     executable = MakeFile("tarvik", "stand-in executable");

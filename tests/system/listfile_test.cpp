@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <utility>
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/TabView.h"
 #include "filelist/FilesList.h"
@@ -17,6 +23,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class ListFileTest : public SystemTest
 {
@@ -260,5 +267,98 @@ TEST_F(ListFileTest, LaunchingWithAListFileOpensIt)
     ASSERT_NO_FATAL_FAILURE(Launch({file, audio}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"/first", "/second"}));
 }
+
+// Launch documents that are no list file: each is refused at once with "OpenOpenError",
+// without blocking (a FIFO with no writer) or spinning (/dev/zero), and the main window
+// follows with an empty list.
+struct BadDocument {
+    const char* name;
+    std::function<std::string(const fs::path& folder)> make; // returns the path to launch with
+};
+
+std::ostream& operator<<(std::ostream& out, const BadDocument& document)
+{
+    return out << document.name;
+}
+
+// A list file that exists, at the end of a path of exactly `length` characters made of
+// folders of at most 200.
+std::string ListAtTheEndOfAPathOf(const fs::path& folder, size_t length)
+{
+    const std::string leaf = "/list.tvk";
+    std::string path = folder.string();
+    for (size_t remaining = length - path.size() - leaf.size(); remaining > 0;) {
+        size_t name = std::min<size_t>(200, remaining - 1);
+        if (remaining - name - 1 == 1) // a lone character left could not be a "/" and a name
+            name--;
+        path += "/" + std::string(name, 'd');
+        remaining -= name + 1;
+    }
+    fs::create_directories(path);
+    path += leaf;
+    std::ofstream(path) << kHeader << "0;/a/row\n";
+    return path;
+}
+
+const BadDocument kBadDocuments[] = {
+    {"Folder",
+     [](const fs::path& folder) {
+         fs::create_directories(folder / "folder.tvk");
+         return (folder / "folder.tvk").string();
+     }},
+    {"Fifo",
+     [](const fs::path& folder) {
+         const std::string path = (folder / "pipe.tvk").string();
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return path;
+     }},
+    {"DevZero", [](const fs::path&) { return std::string("/dev/zero"); }},
+    {"LoopOfLinks",
+     [](const fs::path& folder) {
+         fs::create_symlink("loop-b.tvk", folder / "loop-a.tvk");
+         fs::create_symlink("loop-a.tvk", folder / "loop-b.tvk");
+         return (folder / "loop-a.tvk").string();
+     }},
+    {"Path1100Long",
+     [](const fs::path& folder) {
+         const std::string path = ListAtTheEndOfAPathOf(folder, 1100);
+         EXPECT_EQ(path.size(), 1100u);
+         EXPECT_TRUE(fs::is_regular_file(path));
+         return path;
+     }},
+};
+
+class BadDocumentTest : public SystemTest, public ::testing::WithParamInterface<BadDocument>
+{
+};
+
+TEST_P(BadDocumentTest, OpenOpenErrorAtOnceThenTheMainWindow)
+{
+    const std::string document = GetParam().make(folder);
+    BApplication::SetLaunchArguments({document});
+    app = std::make_unique<TFApp>();
+    // The alert holds the main window back until it is answered, so it is answered
+    // beside the launch; a late alert is answered all the same, so that the test ends.
+    auto answer = std::async(std::launch::async, [] {
+        std::string text;
+        const bool atOnce = harness::AnswerAlert("OpenOpenError", "OK", &text, 1s);
+        if (!atOnce)
+            harness::AnswerAlert("OpenOpenError", "OK", &text);
+        return std::make_pair(atOnce, text);
+    });
+    ASSERT_NO_FATAL_FAILURE(Launch({}, false));
+    const auto [atOnce, text] = answer.get();
+    EXPECT_TRUE(atOnce) << "no OpenOpenError within a second";
+    EXPECT_NE(text.find("Can't open input file. Please make sure you have access to the file."),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(app->HasLaunchRef());
+    EXPECT_TRUE(Rows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, BadDocumentTest, ::testing::ValuesIn(kBadDocuments),
+                         [](const ::testing::TestParamInfo<BadDocument>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,0 +1,344 @@
+// Saving a list through "Save..." and the save panel over what is already on disk: the
+// question before a file is replaced, what a replaced file keeps (mode, owner, group,
+// attributes), where it is written in place, names up to the longest a folder takes, and
+// every failed save telling the user. One case per process, as the user may change.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "app/AppDefs.h"
+#include "app/Commands.h"
+#include "app/MainWindow.h"
+#include "app/Message.h"
+#include "filelist/FilesList.h"
+#include "harness/Harness.h"
+#include "interface/Window.h"
+#include "storage/Entry.h"
+#include "system/SystemFixture.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kRows[] = {"/music/one.wav", "/music/two;three.wav"};
+constexpr const char* kOld = "the list that was there\n";
+constexpr const char* kSaveOpenText = "Can't create or open output file. Please check that the "
+                                      "file isn't on a read-only disk, or the file you want to "
+                                      "overwrite isn't used by other applications.";
+
+std::string NewList()
+{
+    std::string bytes = kHeader;
+    for (const char* row : kRows)
+        bytes += std::string("0;") + row + "\n";
+    return bytes;
+}
+
+// Where the panel is pointed: the test's folder, or a folder beside it that keeps a file
+// of root's while the test runs as an ordinary user (that user's own folder would hand
+// everything in it to the user).
+enum class Base { kTest, kShared };
+
+// What the save did to the name typed.
+enum class Outcome {
+    kCreated,    // a new file holds the list
+    kReplaced,   // another file took the old one's place, keeping its mode and owner
+    kInPlace,    // the old file itself holds the list, its mode and owner untouched
+    kUntouched,  // the old file is as it was
+    kNoFile,     // nothing is there
+    kFolderKept, // the folder that is there still is, with what it held
+};
+
+struct SaveCase {
+    const char* name;
+    bool ordinaryUser;
+    Base base;
+    const char* where; // the folder below the base that the panel shows
+    std::string typed;
+    bool existing;      // a file with kOld is there before the save
+    mode_t mode;        // its mode
+    uid_t owner;        // its owner and group
+    const char* answer; // the button pressed in "ReplaceFile"; null: no question asked
+    const char* alert;  // the save alert shown; null: none
+    Outcome outcome;
+    bool lockFolder = false; // `where` takes no new file
+};
+
+std::ostream& operator<<(std::ostream& out, const SaveCase& c)
+{
+    return out << c.name;
+}
+
+const SaveCase kCases[] = {
+    // name, ordinary user, base, where, typed, existing, mode, owner, answer, alert, outcome
+    {"Mode600Kept", false, Base::kTest, "", "private.tvk", true, 0600, 0, "Replace", nullptr,
+     Outcome::kReplaced},
+    {"RootKeepsAnotherUsersOwner", false, Base::kTest, "", "theirs.tvk", true, 0640, kNobody,
+     "Replace", nullptr, Outcome::kReplaced},
+    {"Name243Bytes", false, Base::kTest, "", std::string(239, 'a') + ".tvk", false, 0, 0, nullptr,
+     nullptr, Outcome::kCreated},
+    {"Name250Bytes", false, Base::kTest, "", std::string(246, 'b') + ".tvk", false, 0, 0, nullptr,
+     nullptr, Outcome::kCreated},
+    {"Name255BytesReplaced", false, Base::kTest, "", std::string(251, 'c') + ".tvk", true, 0644, 0,
+     "Replace", nullptr, Outcome::kReplaced},
+    {"Name300Bytes", false, Base::kTest, "", std::string(296, 'd') + ".tvk", false, 0, 0, nullptr,
+     "SaveOpenError", Outcome::kNoFile},
+    {"MissingSubfolder", false, Base::kTest, "", "nosuch/list.tvk", false, 0, 0, nullptr,
+     "SaveOpenError", Outcome::kNoFile},
+    {"ExistingFolder", false, Base::kTest, "", "Albums", false, 0, 0, nullptr, "SaveOpenError",
+     Outcome::kFolderKept},
+    {"ReplaceReplaces", false, Base::kTest, "", "replace.tvk", true, 0644, 0, "Replace", nullptr,
+     Outcome::kReplaced},
+    {"CancelKeepsTheFile", false, Base::kTest, "", "keep.tvk", true, 0644, 0, "Cancel", nullptr,
+     Outcome::kUntouched},
+    // The ordinary user's cases come last: a process that became that user stays it.
+    {"WritableFileInALockedFolderInPlace", true, Base::kTest, "locked", "list.tvk", true, 0644,
+     kNobody, "Replace", nullptr, Outcome::kInPlace, true},
+    {"OwnerThatCannotBeKeptInPlace", true, Base::kShared, "", "shared.tvk", true, 0666, 0,
+     "Replace", nullptr, Outcome::kInPlace},
+};
+
+class SaveListTest : public SystemTest, public ::testing::WithParamInterface<SaveCase>
+{
+protected:
+    void TearDown() override
+    {
+        // Put back what was locked, so that the folders can go.
+        for (const fs::path& locked : lockedFolders)
+            fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
+        SystemTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(shared, ignored);
+    }
+
+    fs::path Shown(const SaveCase& c) const
+    {
+        return (c.base == Base::kTest ? folder : shared) / c.where;
+    }
+
+    // As root: the file or folder the case saves over, and the shared folder.
+    void Arrange(const SaveCase& c)
+    {
+        shared = folder.string() + "-shared";
+        fs::create_directories(shared);
+        ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
+        fs::create_directories(folder / "Albums");
+        std::ofstream(folder / "Albums" / "inside.wav") << "x";
+        fs::create_directories(Shown(c));
+        if (!c.existing)
+            return;
+        const fs::path target = Shown(c) / c.typed;
+        std::ofstream(target, std::ios::binary) << kOld;
+        ASSERT_EQ(setxattr(target.c_str(), "user.note", "mine", 4, 0), 0);
+        ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+    }
+
+    void SaveThroughThePanel(const SaveCase& c)
+    {
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Save..."));
+        panel = harness::WaitForWindow("Save list");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(harness::WaitFor([&] { return !panel->IsHidden(); }));
+        harness::TypeIntoField(panel, "PanelPath", Shown(c).c_str(), true);
+        harness::TypeIntoField(panel, "SaveName", c.typed.c_str());
+        harness::Click(harness::FindView(panel, "DefaultButton"));
+    }
+
+    std::set<std::string> Entries(const fs::path& dir) const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::string Attribute(const fs::path& path, const char* name)
+    {
+        char value[256];
+        ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+        return size < 0 ? "<none>" : std::string(value, size_t(size));
+    }
+
+    fs::path shared;
+    std::vector<fs::path> lockedFolders;
+    struct stat before = {};
+    BWindow* panel = nullptr;
+};
+
+TEST_P(SaveListTest, ThroughThePanel)
+{
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Arrange(c));
+    const fs::path base = Shown(c);
+    const fs::path target = base / c.typed;
+    if (c.ordinaryUser) {
+        ASSERT_NO_FATAL_FAILURE(BecomeOrdinaryUser());
+        ASSERT_NE(geteuid(), 0u);
+    }
+    if (c.lockFolder) {
+        fs::permissions(base,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        lockedFolders.push_back(base);
+        ASSERT_NE(access(base.c_str(), W_OK), 0) << "the folder still takes new files";
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(window->Lock());
+    for (const char* row : kRows)
+        list->AddFile(row);
+    window->Unlock();
+    const std::set<std::string> entriesBefore = Entries(base);
+
+    ASSERT_NO_FATAL_FAILURE(SaveThroughThePanel(c));
+    if (c.answer != nullptr) {
+        std::string text;
+        ASSERT_TRUE(harness::AnswerAlert("ReplaceFile", c.answer, &text));
+        const std::string leaf = fs::path(c.typed).filename().string();
+        EXPECT_NE(text.find("\u201C" + leaf + "\u201D already exists. Do you want to replace it?"),
+                  std::string::npos)
+            << text;
+    }
+    // The panel hides once it has sent its message; a cancelled replacement sends none.
+    const bool sent = c.answer == nullptr || std::string(c.answer) == "Replace";
+    if (sent) {
+        ASSERT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); })) << "nothing was sent";
+    } else {
+        ASSERT_TRUE(
+            harness::WaitFor([] { return harness::FindWindowByName("ReplaceFile") == nullptr; }));
+        ASSERT_TRUE(harness::Settle(panel));
+        EXPECT_FALSE(panel->IsHidden()) << "a cancelled replacement leaves the panel open";
+    }
+    if (c.alert != nullptr) {
+        std::string text;
+        ASSERT_TRUE(harness::AnswerAlert(c.alert, "OK", &text));
+        EXPECT_NE(text.find(kSaveOpenText), std::string::npos) << text;
+    }
+    // What was sent has been saved, and the user was asked nothing more.
+    ASSERT_TRUE(app->WaitForIdle());
+    for (const char* other : {"ReplaceFile", "SaveOpenError", "SaveWriteError"})
+        EXPECT_EQ(harness::FindWindowByName(other), nullptr) << other << " is showing";
+
+    struct stat after = {};
+    std::error_code error;
+    const bool exists = fs::exists(target, error);
+    const bool saved = c.outcome == Outcome::kCreated || c.outcome == Outcome::kReplaced ||
+                       c.outcome == Outcome::kInPlace;
+    if (saved || c.outcome == Outcome::kUntouched) {
+        ASSERT_TRUE(exists);
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(ReadFile(target), saved ? NewList() : std::string(kOld));
+    }
+    if (saved) {
+        EXPECT_EQ(Attribute(target, "user.mime_type"), kListMimeType);
+    }
+    if (c.existing && c.outcome != Outcome::kNoFile) {
+        // Kept, whichever way the file was written.
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.owner);
+        EXPECT_EQ(Attribute(target, "user.note"), "mine");
+    }
+    switch (c.outcome) {
+    case Outcome::kCreated:
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        break;
+    case Outcome::kReplaced:
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+        break;
+    case Outcome::kInPlace:
+    case Outcome::kUntouched:
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        break;
+    case Outcome::kNoFile:
+        EXPECT_FALSE(exists);
+        EXPECT_FALSE(fs::exists(folder / "nosuch"));
+        break;
+    case Outcome::kFolderKept:
+        EXPECT_TRUE(fs::is_directory(target));
+        EXPECT_EQ(Entries(target), std::set<std::string>{"inside.wav"});
+        break;
+    }
+    // No temporary file is left behind, and nothing else appeared.
+    std::set<std::string> expected = entriesBefore;
+    if (c.outcome == Outcome::kCreated)
+        expected.insert(c.typed);
+    EXPECT_EQ(Entries(base), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveListTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class SaveIntoAGoneFolderTest : public SystemTest
+{
+};
+
+// A folder that goes away between being chosen and the save is a failed save too.
+TEST_F(SaveIntoAGoneFolderTest, SaysSaveOpenError)
+{
+    fs::create_directories(folder / "gone");
+    entry_ref gone;
+    ASSERT_EQ(BEntry((folder / "gone").c_str()).GetRef(&gone), B_OK);
+    fs::remove(folder / "gone");
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    BMessage chosen(Command::kSaveListChosen);
+    chosen.AddRef("directory", &gone);
+    chosen.AddString("name", "list.tvk");
+    ASSERT_EQ(app->PostMessage(&chosen), B_OK);
+    std::string text;
+    ASSERT_TRUE(harness::AnswerAlert("SaveOpenError", "OK", &text));
+    EXPECT_NE(text.find(kSaveOpenText), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+}
+
+class SaveInPlaceTest : public SystemTest
+{
+};
+
+// A write in place that falls short leaves no half list that could pass for a whole one:
+// the file goes, or where its folder keeps it, it is emptied.
+TEST_F(SaveInPlaceTest, AShortWriteEmptiesAFileItMayNotRemove)
+{
+    const fs::path locked = folder / "locked";
+    const std::string target = MakeFile("locked/list.tvk", kOld);
+    ASSERT_NO_FATAL_FAILURE(BecomeOrdinaryUser());
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(window->Lock());
+    for (int i = 0; i < 20; i++)
+        list->AddFile(("/music/a rather long file name number " + std::to_string(i)).c_str());
+    window->Unlock();
+
+    // The disk "fills up" after a few hundred bytes.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limit{300, previous.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto saving = std::async(std::launch::async, [&] { list->Save(target.c_str()); });
+    const bool answered = harness::AnswerAlert("SaveWriteError", "OK");
+    saving.get();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(ReadFile(target), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+} // namespace
