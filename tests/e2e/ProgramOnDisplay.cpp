@@ -144,6 +144,24 @@ Geometry ProgramOnDisplay::WindowGeometry(const std::string& window)
     return geometry;
 }
 
+bool ProgramOnDisplay::UnderWindowManager()
+{
+    std::string output, error;
+    return RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &output, 10s, &error) &&
+           output.find("window id") != std::string::npos;
+}
+
+bool ProgramOnDisplay::PlacedBeside(const Geometry& placed, const Geometry& main)
+{
+    const int dx = placed.x - (main.x + 50);
+    const int dy = placed.y - (main.y + 50);
+    if (!UnderWindowManager())
+        return dx == 0 && dy == 0;
+    // A frame's border and title bar, at most.
+    constexpr int kFrame = 40;
+    return dx >= -kFrame && dx <= kFrame && dy >= -kFrame && dy <= kFrame;
+}
+
 void ProgramOnDisplay::MeasureLine(const std::string& mainWindow, int* line)
 {
     // "List": New, Save..., Open..., a separator, Exit.

@@ -107,6 +107,12 @@ protected:
     // Two looks in a row must find none, so that one failed search is not taken for it.
     static bool WaitForNoWindow(const std::string& title, std::chrono::milliseconds deadline = 20s);
     Geometry WindowGeometry(const std::string& window);
+    // True when a window manager runs on the display: it decorates windows and may move
+    // their content from where the program placed it by the size of its frames.
+    static bool UnderWindowManager();
+    // The progress window's place: the main window's content corner plus 50 on a bare X
+    // server; with a manager, by the frame the manager puts around it.
+    static bool PlacedBeside(const Geometry& placed, const Geometry& main);
     // The height of a line of the program's text, from the height of its "List" menu,
     // which is opened for that and closed again with Escape.
     void MeasureLine(const std::string& mainWindow, int* line);

@@ -1,9 +1,10 @@
 // The program on an X display with no window manager (Xvfb in the test run), where
-// nobody but the program itself gives a window the keyboard. A person opens and closes
-// the "List" menu and the save panel with the keyboard alone, pressing keys with no
-// window named, so that they go wherever X sends them; then Tab and Space still reach
-// the main window's buttons and "Exit" ends the program. The menu is a pop-up that takes
-// no focus, the panel a dialog transient for the main window.
+// nobody but the program itself gives a window the keyboard; it holds under a window
+// manager as well. A person opens and closes the "List" menu and the save panel with the
+// keyboard alone, pressing keys with no window named, so that they go wherever X sends
+// them; then Tab and Space still reach the main window's buttons and "Exit" ends the
+// program. The menu is a pop-up that takes no focus, the panel a dialog transient for
+// the main window.
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -46,6 +47,14 @@ protected:
         std::string output, error;
         EXPECT_TRUE(RunToEnd({"xprop", "-id", window, name}, &output, 10s, &error)) << error;
         return output;
+    }
+
+    // A window manager announces itself on the root window.
+    static bool WindowManagerRuns()
+    {
+        std::string output, error;
+        return RunToEnd({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &output, 10s, &error) &&
+               output.find("window id") != std::string::npos;
     }
 
     static bool IsOverrideRedirect(const std::string& window)
@@ -95,13 +104,16 @@ TEST_F(DesktopFocusE2E, AfterTheMenuAndTheSavePanelCloseTabAndSpaceReachTheMainW
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == mainWindow; }, 10s))
         << "the keyboard did not come back to the main window";
 
-    // A click on the main window gives it the keyboard back, wherever it went.
+    // A click on the main window gives it the keyboard back, wherever it went (a window
+    // manager, when one runs, takes it back from the root window by itself).
     std::string root, error;
     ASSERT_TRUE(
         RunToEnd({"xdotool", "search", "--maxdepth", "0", "--name", ""}, &root, 10s, &error))
         << error;
     Xdotool({"windowfocus", root.substr(0, root.find('\n'))});
-    ASSERT_NE(FocusedWindow(), mainWindow);
+    if (!WindowManagerRuns()) {
+        ASSERT_NE(FocusedWindow(), mainWindow);
+    }
     Click(mainWindow, kEmptyX, kEmptyY);
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == mainWindow; }, 10s))
         << "a click did not give the main window the keyboard";

@@ -140,9 +140,10 @@ TEST_F(EncodeE2E, TheListIsEncodedByOggencAtTheBitRateChosenOnTheOptionsTab)
     const std::string menu = WaitForWindow("Bitrate");
     ASSERT_FALSE(menu.empty()) << "the bit-rate menu did not open";
     const Geometry opened = WindowGeometry(menu);
+    const Geometry main = WindowGeometry(mainWindow);
     // Right under the box, with Default, a separator and the six rates.
-    EXPECT_EQ(opened.x, kMainLeft + kBitrateBoxLeft);
-    EXPECT_EQ(opened.y, kMainTop + BitrateBoxTop(line) + BitrateBoxHeight(line));
+    EXPECT_EQ(opened.x, main.x + kBitrateBoxLeft);
+    EXPECT_EQ(opened.y, main.y + BitrateBoxTop(line) + BitrateBoxHeight(line));
     const int row = MenuRowHeight(line);
     ASSERT_EQ(opened.height, 2 * kMenuInset + kBitrateRows * row + kSeparatorHeight);
     Click(menu, opened.width / 2, kMenuInset + row + kSeparatorHeight + row + row / 2);
@@ -155,7 +156,7 @@ TEST_F(EncodeE2E, TheListIsEncodedByOggencAtTheBitRateChosenOnTheOptionsTab)
     EXPECT_TRUE(WaitUntil(
         [&] {
             placed = WindowGeometry(progress);
-            return placed.x == kMainLeft + 50 && placed.y == kMainTop + 50;
+            return PlacedBeside(placed, main);
         },
         20s))
         << "the progress window is at " << placed.x << "," << placed.y;
@@ -253,7 +254,8 @@ TEST_F(EncodeE2E, OnTheDesktopTheProgressWindowStaysWithTheMainWindowAndIgnoresA
     Click(progress, 20, skipTop + ButtonHeight(line) / 2);
     ASSERT_TRUE(WaitUntil([&] { return launches() == 2; }, 20s)) << "Skip file did not reach it";
     EXPECT_EQ(ShownWindow(kProgressTitle), progress);
-    EXPECT_EQ(placed.x, kMainLeft + 50);
+    EXPECT_TRUE(PlacedBeside(placed, WindowGeometry(mainWindow)))
+        << "the progress window is at " << placed.x << "," << placed.y;
 
     release();
     ASSERT_TRUE(WaitForNoWindow(kProgressTitle)) << "the run did not end";

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -597,8 +598,22 @@ TEST_F(MenusTest, APressOutsideTheOpenMenuClosesItAndDoesNothingElse)
     // A list and a button under the field, clear of the open menu, and a second window
     // of the application.
     auto* list = new BListView(BRect(180, 50, 300, 130), "List");
-    for (const char* row : {"one.wav", "two.wav"})
-        list->AddItem(new BStringItem(row));
+    std::vector<std::unique_ptr<BStringItem>> rows;
+    for (const char* text : {"one.wav", "two.wav"}) {
+        rows.push_back(std::make_unique<BStringItem>(text));
+        list->AddItem(rows.back().get());
+    }
+    // The rows are ours: the list lets go of them before they go.
+    struct Emptied {
+        BWindow* window;
+        BListView* list;
+        ~Emptied()
+        {
+            window->Lock();
+            list->MakeEmpty();
+            window->Unlock();
+        }
+    } emptied{window, list};
     auto* button = new BButton(BRect(10, 120, 84, 144), "Button", "Button", new BMessage(kButton));
     button->SetTarget(aboutTarget);
     window->Lock();
