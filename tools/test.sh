@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds and runs every test: the kits' and the system's tests
-# with no display, then the end-to-end tests in a virtual X display.
+# with no display, then the end-to-end tests in a virtual X display, once bare and once
+# under a real window manager, as on a user's desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -9,4 +10,6 @@ JOBS="$(nproc)"
 ctest --test-dir build -j "$JOBS" -LE e2e --output-on-failure --timeout 300
 if ctest --test-dir build -N -L e2e | grep -q "Total Tests: [1-9]"; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --timeout 300
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash tools/with-window-manager.sh \
+    ctest --test-dir build -L e2e --output-on-failure --timeout 300
 fi

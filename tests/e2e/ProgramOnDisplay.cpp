@@ -124,21 +124,26 @@ bool ProgramOnDisplay::WaitForNoWindow(const std::string& title, std::chrono::mi
 
 Geometry ProgramOnDisplay::WindowGeometry(const std::string& window)
 {
-    std::istringstream lines(Xdotool({"getwindowgeometry", "--shell", window}));
+    // xwininfo, not xdotool: under a window manager that reparents, xdotool counts the
+    // frame's offset twice.
+    std::string output, error;
+    EXPECT_TRUE(RunToEnd({"xwininfo", "-id", window}, &output, 20s, &error)) << error;
+    std::istringstream lines(output);
     Geometry geometry;
     for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
             continue;
-        const std::string name = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (name == "X")
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (name == "Absolute upper-left X")
             geometry.x = value;
-        else if (name == "Y")
+        else if (name == "Absolute upper-left Y")
             geometry.y = value;
-        else if (name == "WIDTH")
+        else if (name == "Width")
             geometry.width = value;
-        else if (name == "HEIGHT")
+        else if (name == "Height")
             geometry.height = value;
     }
     return geometry;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +192,14 @@ TEST_F(EncodeE2E, TheListIsEncodedByOggencAtTheBitRateChosenOnTheOptionsTab)
     EXPECT_EQ(status, 0);
 }
 
+// An X window id as xprop writes it.
+std::string ToHex(const std::string& decimal)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%lx", std::stoul(decimal));
+    return text;
+}
+
 // A stand-in for oggenc, first on the program's PATH: each run notes its process id and
 // waits until the test writes a line to the FIFO "gate".
 const char kHeldEncoder[] = "#!/bin/sh\n"
@@ -245,8 +255,27 @@ TEST_F(EncodeE2E, OnTheDesktopTheProgressWindowStaysWithTheMainWindowAndIgnoresA
     EXPECT_EQ(std::stoul(transient.substr(transient.rfind(' ') + 1), nullptr, 0),
               std::stoul(mainWindow));
 
-    // A close request, as a window manager sends it, leaves it up: the "Skip file" click
-    // that follows still reaches it and the next file is launched.
+    // Above the main window, for a window manager, also after a click on the main window.
+    auto above = [&] {
+        std::string stacking, failed;
+        if (!RunToEnd({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, &stacking, 10s, &failed))
+            return false;
+        const size_t mainAt = stacking.find(ToHex(mainWindow));
+        const size_t progressAt = stacking.find(ToHex(progress));
+        return mainAt != std::string::npos && progressAt != std::string::npos &&
+               progressAt > mainAt;
+    };
+    if (UnderWindowManager()) {
+        EXPECT_TRUE(above()) << "the progress window is not above the main window";
+    }
+
+    // While it is shown the main window takes no input: "Exit" there does nothing, and a
+    // close request, as a window manager sends it, leaves the progress window up. The
+    // "Skip file" click that follows still reaches it and the next file is launched.
+    Click(mainWindow, kExitX, kButtonTop + ButtonHeight(line) / 2);
+    if (UnderWindowManager()) {
+        EXPECT_TRUE(above()) << "a click on the main window put it above the progress window";
+    }
     ASSERT_TRUE(RunToEnd({TVK_CLOSE_REQUEST, progress}, &error, 10s, &error)) << error;
     const Geometry placed = WindowGeometry(progress);
     const int nowEncoding = line;
@@ -260,10 +289,13 @@ TEST_F(EncodeE2E, OnTheDesktopTheProgressWindowStaysWithTheMainWindowAndIgnoresA
     release();
     ASSERT_TRUE(WaitForNoWindow(kProgressTitle)) << "the run did not end";
     EXPECT_EQ(launches(), 2);
-    Click(mainWindow, kExitX, kButtonTop + ButtonHeight(line) / 2);
+    // The close box, as a window manager reports it, ends the program and writes its
+    // settings to its executable.
+    ASSERT_TRUE(RunToEnd({TVK_CLOSE_REQUEST, mainWindow}, &error, 10s, &error)) << error;
     int status = -1;
     ASSERT_TRUE(fProgram->WaitForExit(&status, 20s)) << "the program is still running";
     EXPECT_EQ(status, 0);
+    EXPECT_GT(getxattr(fExecutable.c_str(), "user.encoder_location", nullptr, 0), 0);
 }
 
 } // namespace
