@@ -243,7 +243,7 @@ bool DisplayServer::InitVideo()
     // comes from us, so we wait on our own condition instead of letting SDL poll.
     fWaitsBySelf = fDriver == "dummy" || fDriver == "offscreen";
     fUserEvent = SDL_RegisterEvents(1);
-    // Text input is on from SDL_Init: starting it again would open the input method twice.
+    SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
