@@ -39,6 +39,15 @@ BMenuItem* Item(const char* label, uint32 command)
     return new BMenuItem(label, new BMessage(command));
 }
 
+// The path of the first reference a panel chose, a link followed or kept as itself.
+bool FirstChosenPath(BMessage* message, bool followLink, BPath* path)
+{
+    entry_ref ref;
+    if (message->FindRef("refs", 0, &ref) != B_OK)
+        return false;
+    return BEntry(&ref, followLink).GetPath(path) == B_OK;
+}
+
 } // namespace
 
 MainWindow::MainWindow(entry_ref* ref)
@@ -203,13 +212,9 @@ void MainWindow::MessageReceived(BMessage* message)
 
 void MainWindow::EncoderLocationChosen(BMessage* message)
 {
-    entry_ref ref;
-    if (message->FindRef("refs", 0, &ref) != B_OK)
-        return;
     // A chosen link is kept as the link: the user may point it elsewhere later.
-    BEntry entry(&ref, false);
     BPath path;
-    if (entry.GetPath(&path) != B_OK)
+    if (!FirstChosenPath(message, false, &path))
         return;
     // The field's modification message then copies the text into the setting.
     Lock();
@@ -245,12 +250,7 @@ void MainWindow::SaveListChosen(BMessage* message)
 
 void MainWindow::OpenListChosen(BMessage* message)
 {
-    entry_ref ref;
-    if (message->FindRef("refs", 0, &ref) != B_OK)
-        return;
-    BEntry entry(&ref, true);
     BPath path;
-    if (entry.GetPath(&path) != B_OK)
-        return;
-    fileList->Open(path.Path());
+    if (FirstChosenPath(message, true, &path))
+        fileList->Open(path.Path());
 }

@@ -19,6 +19,7 @@
 #include "storage/Node.h"
 #include "storage/NodeInfo.h"
 #include "storage/StorageDefs.h"
+#include "storage/XdgFolders.h"
 
 namespace
 {
@@ -169,12 +170,6 @@ std::string PathOf(const entry_ref& ref)
     return ref.directoryPath + "/" + ref.name;
 }
 
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 status_t SpawnPath(const std::string& path, const std::vector<std::string>& arguments,
                    team_id* team)
 {
@@ -187,49 +182,13 @@ status_t SpawnPath(const std::string& path, const std::vector<std::string>& argu
 
 // ---- The freedesktop lookup ------------------------------------------------------
 
-std::string Environment(const char* name)
-{
-    const char* value = getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-// A base directory variable: its absolute value, else the default under $HOME.
-std::string XdgHome(const char* variable, const char* fallback)
-{
-    std::string value = Environment(variable);
-    if (!value.empty() && value[0] == '/')
-        return value;
-    std::string home = Environment("HOME");
-    return home.empty() ? std::string() : home + "/" + fallback;
-}
-
-// A colon-separated list of absolute directories; relative entries are ignored.
-std::vector<std::string> XdgDirs(const char* variable, const char* fallback)
-{
-    std::string value = Environment(variable);
-    if (value.empty())
-        value = fallback;
-    std::vector<std::string> dirs;
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t end = value.find(':', start);
-        if (end == std::string::npos)
-            end = value.size();
-        std::string dir = value.substr(start, end - start);
-        if (!dir.empty() && dir[0] == '/')
-            dirs.push_back(dir);
-        start = end + 1;
-    }
-    return dirs;
-}
-
 std::vector<std::string> ApplicationDirs()
 {
     std::vector<std::string> dirs;
-    std::string home = XdgHome("XDG_DATA_HOME", ".local/share");
+    std::string home = xdg_data_home();
     if (!home.empty())
         dirs.push_back(home + "/applications");
-    for (const std::string& dir : XdgDirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    for (const std::string& dir : xdg_data_dirs())
         dirs.push_back(dir + "/applications");
     return dirs;
 }
@@ -287,10 +246,10 @@ std::map<std::string, std::string> ReadGroup(const std::string& path, const std:
 std::vector<std::string> PreferredDesktopIds(const std::string& type)
 {
     std::vector<std::string> lists;
-    std::string configHome = XdgHome("XDG_CONFIG_HOME", ".config");
+    std::string configHome = xdg_config_home();
     if (!configHome.empty())
         lists.push_back(configHome + "/mimeapps.list");
-    for (const std::string& dir : XdgDirs("XDG_CONFIG_DIRS", "/etc/xdg"))
+    for (const std::string& dir : xdg_config_dirs())
         lists.push_back(dir + "/mimeapps.list");
     std::vector<std::string> applicationDirs = ApplicationDirs();
     for (const std::string& dir : applicationDirs)
@@ -550,7 +509,7 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id*
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return B_ENTRY_NOT_FOUND;
 
-    if (IsExecutableFile(path)) {
+    if (is_executable_file(path)) {
         std::vector<std::string> arguments;
         entry_ref document;
         for (int32 i = 0; message != nullptr && message->FindRef("refs", i, &document) == B_OK;

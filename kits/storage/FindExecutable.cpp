@@ -4,23 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-
-bool IsExecutableFile(const std::string& path)
+bool is_executable_file(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
-
-} // namespace
 
 std::string find_executable(const std::string& name)
 {
     if (name.empty())
         return std::string();
     if (name.find('/') != std::string::npos)
-        return IsExecutableFile(name) ? name : std::string();
+        return is_executable_file(name) ? name : std::string();
     const char* variable = getenv("PATH");
     const std::string folders = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
     for (size_t start = 0; start <= folders.size();) {
@@ -32,7 +27,7 @@ std::string find_executable(const std::string& name)
         if (folder.empty() || folder[0] != '/')
             continue;
         std::string candidate = folder.back() == '/' ? folder + name : folder + "/" + name;
-        if (IsExecutableFile(candidate))
+        if (is_executable_file(candidate))
             return candidate;
     }
     return std::string();

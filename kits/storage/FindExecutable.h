@@ -9,3 +9,6 @@
 // folders, or "" when there is none. A name holding "/" is not looked up: it is
 // returned when it names an executable regular file itself.
 std::string find_executable(const std::string& name);
+
+// True for a regular file the caller may execute (a link counts as what it leads to).
+bool is_executable_file(const std::string& path);
