@@ -11,6 +11,9 @@
 #include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
+#include "interface/Font.h"
+#include "server/DisplayServer.h"
+#include "server/GlyphCache.h"
 #include "storage/Entry.h"
 
 BApplication* be_app = nullptr;
@@ -102,6 +105,10 @@ BApplication::BApplication(const char* signature, status_t* error)
         be_app = this;
         be_app_messenger = BMessenger(this);
     }
+    // The display and the plain font start now, each on a thread of its own, while the
+    // program reads its settings and builds its first window.
+    DisplayServer::Default();
+    GlyphCache::Default().Preload(be_plain_font->FileIndex(), be_plain_font->PixelSize());
 }
 
 BApplication::~BApplication()

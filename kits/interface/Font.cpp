@@ -27,7 +27,7 @@ BFont MakeFixed()
 const BFont kBold = MakeBold();
 const BFont kFixed = MakeFixed();
 
-// The code points of a UTF-8 string, their glyphs rendered in one trip to the server.
+// The code points of a UTF-8 string, their missing glyphs rendered together.
 std::vector<uint32> PreparedCodepoints(const char* string, int32 length, int32 file, int32 size)
 {
     std::vector<uint32> codepoints;

@@ -117,8 +117,6 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fTopView->SetNextHandler(this);
     fTopView->SetWindow(this);
     fTopView->fAttached = true;
-    fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
-    fPainter = std::make_unique<Painter>(fBuffer.get());
     if (be_app != nullptr)
         be_app->RegisterWindow(this, this);
 }
@@ -250,8 +248,9 @@ void BWindow::ApplyResize(int32 width, int32 height)
         return;
     fFrame.right = fFrame.left + float(width);
     fFrame.bottom = fFrame.top + float(height);
-    fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
-    fPainter = std::make_unique<Painter>(fBuffer.get());
+    // Made again, of the new size, when next drawn; the whole window is marked below.
+    fPainter.reset();
+    fBuffer.reset();
     fTopView->ResizeBy(dx, dy);
     fDirty.clear();
     InvalidateRect(Bounds());
@@ -707,8 +706,20 @@ void BWindow::AddPresentRect(BRect rect)
     PostUpdate();
 }
 
+Painter& BWindow::EnsurePainter()
+{
+    if (!fBuffer) {
+        fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
+        fPainter = std::make_unique<Painter>(fBuffer.get());
+    }
+    return *fPainter;
+}
+
 Painter* BWindow::PainterFor(BView* view)
 {
+    // Nothing of a window never shown is kept: it is drawn whole when it shows.
+    if (!fShownOnce && !fInUpdate)
+        return nullptr;
     BRect visible = view->VisibleRectInWindow();
     if (!visible.IsValid())
         return nullptr;
@@ -725,10 +736,11 @@ Painter* BWindow::PainterFor(BView* view)
     }
     if (clip.empty())
         return nullptr;
-    fPainter->SetClip(clip);
-    if (fPainter->Clip().empty())
+    Painter& painter = EnsurePainter();
+    painter.SetClip(clip);
+    if (painter.Clip().empty())
         return nullptr;
-    return fPainter.get();
+    return &painter;
 }
 
 void BWindow::DrawView(BView* view, BRect parentVisible, const std::vector<BRect>& rects)
@@ -774,8 +786,23 @@ void BWindow::DrawView(BView* view, BRect parentVisible, const std::vector<BRect
 
 void BWindow::DrawPending()
 {
-    if (fDirty.empty() && fPresent.empty())
+    // A window that was never shown keeps its marks and draws nothing: windows made
+    // ahead of need (panels, the progress window) cost neither drawing nor a buffer
+    // until they first show, which marks them whole.
+    if (!fShownOnce) {
+        fUpdatePosted = false;
         return;
+    }
+    DrawNow();
+}
+
+void BWindow::DrawNow()
+{
+    if (fDirty.empty() && fPresent.empty() && fBuffer)
+        return;
+    if (!fBuffer)
+        InvalidateRect(Bounds());
+    EnsurePainter();
     std::vector<BRect> rects;
     rects.swap(fDirty);
     fUpdatePosted = false;
@@ -810,7 +837,7 @@ status_t BWindow::CopyBufferTo(BBitmap* target)
     if (target == nullptr)
         return B_BAD_VALUE;
     Lock();
-    DrawPending();
+    DrawNow();
     *target = *fBuffer;
     Unlock();
     return B_OK;

@@ -147,7 +147,12 @@ private:
     void ApplyResize(int32 width, int32 height);
     void SetFocusView(BView* view); // kept consistent by BView::MakeFocus
     void ViewDetached(BView* view);
+    // Draws what is marked and presents it, once the window has been shown.
     void DrawPending();
+    // Draws what is marked into the buffer (made when missing) whether or not the
+    // window was ever shown, and presents it when shown.
+    void DrawNow();
+    Painter& EnsurePainter();
     void DrawView(BView* view, BRect parentVisible, const std::vector<BRect>& rects);
     void PostUpdate();
     void SendMouse(BView* view, uint32 what, BPoint where, uint32 transit);

@@ -185,23 +185,48 @@ DisplayServer& DisplayServer::Default()
     return server;
 }
 
+// The video driver starts on the server thread while the caller goes on: a program
+// reads its settings and builds its first window meanwhile. Requests asked before the
+// driver is up wait in the queue.
 DisplayServer::DisplayServer()
 {
-    std::mutex startMutex;
-    std::condition_variable started;
-    bool ready = false;
-    fThread = std::thread([&] {
+    std::lock_guard guard(fStartMutex);
+    fThread = std::thread([this] {
+        {
+            // fThread is assigned once the constructor lets go.
+            std::lock_guard started(fStartMutex);
+        }
         bool video = InitVideo();
         {
-            std::lock_guard guard(startMutex);
+            std::lock_guard started(fStartMutex);
             fHasVideo = video;
-            ready = true;
+            fStarted = true;
         }
-        started.notify_one();
+        fStartDone.notify_all();
+        // What was asked while the driver started was queued without a wake.
+        RunRequests();
         ThreadMain();
     });
-    std::unique_lock lock(startMutex);
-    started.wait(lock, [&] { return ready; });
+}
+
+void DisplayServer::WaitUntilStarted() const
+{
+    if (IsServerThread())
+        return;
+    std::unique_lock lock(fStartMutex);
+    fStartDone.wait(lock, [this] { return fStarted; });
+}
+
+bool DisplayServer::HasVideo() const
+{
+    WaitUntilStarted();
+    return fHasVideo;
+}
+
+const char* DisplayServer::VideoDriver() const
+{
+    WaitUntilStarted();
+    return fDriver.c_str();
 }
 
 DisplayServer::~DisplayServer()
@@ -296,10 +321,12 @@ void DisplayServer::ThreadMain()
 
 void DisplayServer::Wake()
 {
-    if (fUserEvent != 0 && fUserEvent != Uint32(-1)) {
+    // Zero until SDL's queue is there; the server runs the queued requests then.
+    const uint32 userEvent = fUserEvent.load();
+    if (userEvent != 0 && userEvent != Uint32(-1)) {
         SDL_Event event;
         SDL_zero(event);
-        event.type = fUserEvent;
+        event.type = userEvent;
         event.user.code = kWake;
         SDL_PushEvent(&event);
     }
@@ -1065,6 +1092,7 @@ void DisplayServer::WaitUntilEventsProcessed()
 {
     if (IsServerThread())
         return;
+    WaitUntilStarted();
     uint64 fence;
     {
         std::lock_guard guard(fFenceMutex);
@@ -1072,7 +1100,7 @@ void DisplayServer::WaitUntilEventsProcessed()
     }
     SDL_Event event;
     SDL_zero(event);
-    event.type = fUserEvent;
+    event.type = fUserEvent.load();
     event.user.code = kFence;
     event.user.data1 = reinterpret_cast<void*>(uintptr_t(fence));
     if (SDL_PushEvent(&event) != 1)

@@ -1,7 +1,9 @@
 // The display server: one thread of the process that owns every SDL call. Other threads
 // ask it for work through Call, which runs a function on the server thread and waits for
 // it; SDL input is turned into the messages of ServerProtocol.h and posted to the loops
-// of the windows. Started on first use; works with SDL_VIDEODRIVER=dummy.
+// of the windows. Started on first use (BApplication starts it as it is made); the video
+// driver comes up on the server thread without holding up the caller, and what is asked
+// meanwhile waits for it. Works with SDL_VIDEODRIVER=dummy.
 //
 // Windows are the content areas of BWindows: the server knows their frame, look, feel
 // and flags, shows their pixels and keeps each window's last presented frame, from which
@@ -32,6 +34,7 @@
 //             closes it too. The pop-up learns it with _POPUP_DISMISSED_.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -63,9 +66,9 @@ public:
     void Call(const std::function<void()>& work);
     bool IsServerThread() const { return std::this_thread::get_id() == fThread.get_id(); }
     // False when no video driver could be started; windows then stay off screen but
-    // keep working.
-    bool HasVideo() const { return fHasVideo; }
-    const char* VideoDriver() const { return fDriver.c_str(); }
+    // keep working. Both wait until the driver has started.
+    bool HasVideo() const;
+    const char* VideoDriver() const;
 
     struct WindowLayout {
         std::string title;
@@ -122,6 +125,7 @@ private:
 
     void ThreadMain();
     bool InitVideo();
+    void WaitUntilStarted() const;
     void Wake();
     void RunRequests();
     void HandleEvent(const SDL_Event& event);
@@ -164,10 +168,14 @@ private:
     void ShowFrame(Window& window, const std::vector<SDL_Rect>& areas);
 
     std::thread fThread;
+    mutable std::mutex fStartMutex;
+    mutable std::condition_variable fStartDone;
+    bool fStarted = false;
+    // Written by the server thread before fStarted.
     bool fHasVideo = false;
     bool fWaitsBySelf = false; // the driver cannot wake SDL_WaitEvent: wait on fWake
     std::string fDriver;
-    uint32 fUserEvent = 0;
+    std::atomic<uint32> fUserEvent = 0;
 
     std::mutex fRequestMutex;
     std::deque<std::shared_ptr<Request>> fRequests;

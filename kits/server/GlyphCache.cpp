@@ -6,8 +6,6 @@
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 
-#include "server/DisplayServer.h"
-
 namespace
 {
 
@@ -54,7 +52,7 @@ constexpr uint32 kReachSamples[] = {'_', 'g', 'j', 'p', 'q', 'y',  '|',  '(',
 // SDL_ttf rounds the font's descender towards the baseline, yet renders descenders one
 // pixel lower than it says: the line must hold what is drawn, so the samples' own
 // extents widen the reported ones.
-FontMetrics MeasureOnServer(TTF_Font* font)
+FontMetrics Measure(TTF_Font* font)
 {
     FontMetrics metrics;
     metrics.ascent = float(TTF_FontAscent(font));
@@ -80,25 +78,32 @@ GlyphCache& GlyphCache::Default()
     return cache;
 }
 
-GlyphCache::GlyphCache()
-{
-    // The server must outlive the cache, which closes its fonts there.
-    DisplayServer::Default();
-}
+GlyphCache::GlyphCache() = default;
 
 GlyphCache::~GlyphCache()
 {
-    DisplayServer::Default().Call([this] {
-        for (auto& [key, font] : fFonts) {
-            if (font != nullptr)
-                TTF_CloseFont(static_cast<TTF_Font*>(font));
-        }
-        fFonts.clear();
-        if (TTF_WasInit())
-            TTF_Quit();
-        // Frees fontconfig's configuration; every pattern of ours is gone by now.
-        if (fResolved)
-            FcFini();
+    if (fPreloader.joinable())
+        fPreloader.join();
+    std::lock_guard guard(fFontMutex);
+    for (auto& [key, font] : fFonts) {
+        if (font != nullptr)
+            TTF_CloseFont(static_cast<TTF_Font*>(font));
+    }
+    fFonts.clear();
+    if (TTF_WasInit())
+        TTF_Quit();
+    // Frees fontconfig's configuration; every pattern of ours is gone by now.
+    if (fFontconfigReady)
+        FcFini();
+}
+
+void GlyphCache::Preload(int32 file, int32 size)
+{
+    std::call_once(fPreloadOnce, [&] {
+        fPreloader = std::thread([this, file, size] {
+            std::lock_guard guard(fFontMutex);
+            OpenFont(file, size);
+        });
     });
 }
 
@@ -137,7 +142,8 @@ void GlyphCache::Prepare(int32 file, int32 size, const std::vector<uint32>& code
         return;
     std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-    DisplayServer::Default().Call([&] { RenderOnServer(file, size, missing); });
+    std::lock_guard guard(fFontMutex);
+    Render(file, size, missing);
 }
 
 FontMetrics GlyphCache::Metrics(int32 file, int32 size)
@@ -150,16 +156,16 @@ FontMetrics GlyphCache::Metrics(int32 file, int32 size)
             return it->second;
     }
     FontMetrics metrics;
-    DisplayServer::Default().Call([&] {
-        auto* font = static_cast<TTF_Font*>(FontOnServer(file, size));
-        if (font == nullptr) {
+    {
+        std::lock_guard guard(fFontMutex);
+        if (auto* font = static_cast<TTF_Font*>(OpenFont(file, size))) {
+            metrics = Measure(font);
+        } else {
             // No font file: plausible numbers keep layout working.
             metrics.ascent = std::ceil(float(ClampSize(size)) * 0.8f);
             metrics.descent = std::ceil(float(ClampSize(size)) * 0.2f);
-            return;
         }
-        metrics = MeasureOnServer(font);
-    });
+    }
     std::unique_lock lock(fMutex);
     fMetrics[key] = metrics;
     return metrics;
@@ -167,15 +173,27 @@ FontMetrics GlyphCache::Metrics(int32 file, int32 size)
 
 std::string GlyphCache::FontPath(int32 file)
 {
-    std::string path;
-    DisplayServer::Default().Call([&] {
-        FontOnServer(file, 12);
-        path = fPaths[ClampFile(file)];
-    });
-    return path;
+    std::lock_guard guard(fFontMutex);
+    return PathOf(file);
 }
 
-void* GlyphCache::FontOnServer(int32 file, int32 size)
+const std::string& GlyphCache::PathOf(int32 file)
+{
+    file = ClampFile(file);
+    if (!fFontconfigTried) {
+        fFontconfigTried = true;
+        fFontconfigReady = FcInit();
+    }
+    // Each pattern is matched when its face is first wanted: a match costs a millisecond
+    // or two, and most programs use only one or two of the four.
+    if (fFontconfigReady && !fPathFound[file]) {
+        fPathFound[file] = true;
+        fPaths[file] = FindFont(kPatterns[file]);
+    }
+    return fPaths[file];
+}
+
+void* GlyphCache::OpenFont(int32 file, int32 size)
 {
     file = ClampFile(file);
     size = ClampSize(size);
@@ -183,28 +201,25 @@ void* GlyphCache::FontOnServer(int32 file, int32 size)
     auto it = fFonts.find(key);
     if (it != fFonts.end())
         return it->second;
-    if (!fResolved) {
-        fResolved = true;
-        if (FcInit()) {
-            for (int i = 0; i < 4; i++)
-                fPaths[i] = FindFont(kPatterns[i]);
-        }
-    }
+    const std::string& path = PathOf(file);
     if (!TTF_WasInit() && TTF_Init() != 0)
         return fFonts[key] = nullptr;
     TTF_Font* font = nullptr;
-    if (!fPaths[file].empty())
-        font = TTF_OpenFont(fPaths[file].c_str(), size);
+    if (!path.empty())
+        font = TTF_OpenFont(path.c_str(), size);
     if (font != nullptr)
         TTF_SetFontKerning(font, 0); // widths are sums of advances, as the painter draws
     return fFonts[key] = font;
 }
 
-void GlyphCache::RenderOnServer(int32 file, int32 size, const std::vector<uint32>& codepoints)
+void GlyphCache::Render(int32 file, int32 size, const std::vector<uint32>& codepoints)
 {
-    auto* font = static_cast<TTF_Font*>(FontOnServer(file, size));
+    auto* font = static_cast<TTF_Font*>(OpenFont(file, size));
     std::vector<std::pair<uint64, std::unique_ptr<Glyph>>> made;
     for (uint32 codepoint : codepoints) {
+        // Another thread may have rendered it while this one waited for the lock.
+        if (Lookup(Key(file, size, codepoint)) != nullptr)
+            continue;
         auto glyph = std::make_unique<Glyph>();
         if (font == nullptr) {
             glyph->advance = float(ClampSize(size)) / 2;

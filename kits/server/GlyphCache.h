@@ -1,13 +1,15 @@
 // Glyphs and font metrics for the kits' four font files (sans, sans bold, mono, mono
-// bold, found through fontconfig) at whole pixel sizes. A glyph is rendered once, on the
-// display server's thread through SDL_ttf; afterwards any thread reads it without a trip
-// to the server. Glyphs are never evicted, so references stay valid.
+// bold, found through fontconfig) at whole pixel sizes. A glyph is rendered once, through
+// SDL_ttf by the first thread that needs it, under the cache's font lock; afterwards any
+// thread reads it under a shared lock. Glyphs are never evicted, so references stay valid.
+// Fonts need no display: the cache works before, and without, the display server.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +38,12 @@ public:
     GlyphCache(const GlyphCache&) = delete;
     GlyphCache& operator=(const GlyphCache&) = delete;
 
+    // Finds and opens a font on a thread of its own and returns at once, so that the
+    // font is ready when the first window measures text; later calls do nothing.
+    void Preload(int32 file, int32 size);
     // The glyph of a code point; a font without it gives its missing-glyph box.
     const Glyph& GlyphFor(int32 file, int32 size, uint32 codepoint);
-    // Renders every glyph of the code points that is not cached yet, in one server trip.
+    // Renders every glyph of the code points that is not cached yet, under one lock.
     void Prepare(int32 file, int32 size, const std::vector<uint32>& codepoints);
     FontMetrics Metrics(int32 file, int32 size);
     // The path of a font file, as fontconfig found it; empty when none.
@@ -50,16 +55,23 @@ private:
 
     static uint64 Key(int32 file, int32 size, uint32 codepoint);
     const Glyph* Lookup(uint64 key) const;
-    // Server thread only.
-    void RenderOnServer(int32 file, int32 size, const std::vector<uint32>& codepoints);
-    void* FontOnServer(int32 file, int32 size);
+    // With fFontMutex held.
+    void Render(int32 file, int32 size, const std::vector<uint32>& codepoints);
+    void* OpenFont(int32 file, int32 size);
+    const std::string& PathOf(int32 file);
 
-    mutable std::shared_mutex fMutex;
+    mutable std::shared_mutex fMutex; // the glyphs and metrics below
     std::unordered_map<uint64, std::unique_ptr<Glyph>> fGlyphs;
     std::unordered_map<uint64, FontMetrics> fMetrics;
 
-    // Server thread only.
-    bool fResolved = false;
+    // SDL_ttf, FreeType and fontconfig are used by one thread at a time.
+    std::mutex fFontMutex;
+    bool fFontconfigTried = false;
+    bool fFontconfigReady = false;
+    bool fPathFound[4] = {};
     std::string fPaths[4];
     std::unordered_map<uint64, void*> fFonts; // TTF_Font*
+
+    std::once_flag fPreloadOnce;
+    std::thread fPreloader;
 };

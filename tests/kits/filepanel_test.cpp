@@ -24,10 +24,12 @@
 #include "harness/MessageRecorder.h"
 #include "interface/Alert.h"
 #include "interface/Button.h"
+#include "interface/Font.h"
 #include "interface/ListView.h"
 #include "interface/StringItem.h"
 #include "interface/TextView.h"
 #include "interface/Window.h"
+#include "server/DisplayServer.h"
 #include "server/InputInjector.h"
 #include "storage/Entry.h"
 #include "storage/FileDescriptor.h"
@@ -748,6 +750,10 @@ TEST_F(FilePanelTest, StartFolderIsTheOneGivenElseTheCurrentElseHome)
         {"home when the current is the root", "/", (fDir / "alpha").string(), false,
          fDir / "alpha"},
     };
+    // The display and the fonts read the environment as they start, on threads of their
+    // own: they finish before HOME changes under them.
+    DisplayServer::Default().HasVideo();
+    be_plain_font->StringWidth("x");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::current_path(c.cwd);

@@ -1,6 +1,7 @@
 // The display server's fonts: the pinned files found through fontconfig, real metrics,
-// and a glyph cache that many threads read at once.
+// and a glyph cache that many threads fill and read at once.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -108,6 +109,37 @@ TEST(ServerFonts, ManyThreadsMeasureTheSameTextAlike)
         thread.join();
     for (int count : mismatches)
         EXPECT_EQ(count, 0);
+}
+
+TEST(ServerFonts, ThreadsAskingForANewGlyphAtOnceGetTheSameOne)
+{
+    // A size no other test uses, so every glyph is rendered here, by whichever thread
+    // gets the font first; the others must be handed that glyph, not one of their own.
+    constexpr int32 kSize = 31;
+    const std::vector<uint32> codepoints = {'W', 'g', 0xE9, 0x20AC};
+    std::atomic<bool> go = false;
+    std::vector<std::vector<const Glyph*>> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); t++) {
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            GlyphCache& cache = GlyphCache::Default();
+            if (t % 2 == 0)
+                cache.Prepare(0, kSize, codepoints);
+            for (uint32 codepoint : codepoints)
+                seen[t].push_back(&cache.GlyphFor(0, kSize, codepoint));
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 1; t < seen.size(); t++)
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    for (const Glyph* glyph : seen[0]) {
+        EXPECT_GT(glyph->advance, 0);
+        EXPECT_EQ(glyph->coverage.size(), size_t(glyph->width) * size_t(glyph->height));
+    }
 }
 
 TEST(ServerFonts, CallsRunOnTheServerThreadAndEventsDrain)

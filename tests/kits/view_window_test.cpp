@@ -1,6 +1,7 @@
 // Window life: hidden windows keep their loop, Show and Hide nest, Quit from another
-// thread deletes the window, drawing outside Draw still reaches the buffer, and the
-// painter's primitives cover exactly their pixels.
+// thread deletes the window, a window never shown draws nothing until it shows, drawing
+// outside Draw still reaches the buffer, and the painter's primitives cover exactly their
+// pixels.
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -40,6 +41,20 @@ private:
 
 class ViewWindowTest : public AppFixture
 {
+};
+
+// Counts its Draw calls and fills its bounds black.
+class CountingView : public BView
+{
+public:
+    CountingView() : BView(BRect(5, 5, 24, 24), "Counting", B_FOLLOW_NONE, B_WILL_DRAW) {}
+    void Draw(BRect) override
+    {
+        draws++;
+        SetHighColor(0, 0, 0);
+        FillRect(Bounds());
+    }
+    int draws = 0; // read with the window locked
 };
 
 int CountSet(const BBitmap& bitmap)
@@ -85,6 +100,45 @@ TEST_F(ViewWindowTest, HiddenWindowsKeepTheirLoopAndShowHideNest)
     window->Quit(); // from this thread: joins the loop and deletes the window
     EXPECT_EQ(deleted.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(be_app->CountWindows(), 0);
+}
+
+TEST_F(ViewWindowTest, AWindowNeverShownDrawsNothingUntilItShows)
+{
+    auto* window = new BWindow(BRect(0, 0, 49, 49), "Later", B_TITLED_WINDOW, 0);
+    auto* view = new CountingView;
+    window->AddChild(view);
+    window->Run();
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(window->Lock());
+        view->Invalidate();
+        window->Unlock();
+        ASSERT_TRUE(window->WaitForIdle());
+    }
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(view->draws, 0);
+    window->Unlock();
+
+    // Asked for its pixels, it draws them all the same.
+    auto hidden = Snapshot(window);
+    EXPECT_EQ(CountSet(*hidden), 20 * 20);
+
+    window->Show();
+    ASSERT_TRUE(Settle(window));
+    ASSERT_TRUE(window->Lock());
+    const int afterShow = view->draws;
+    window->Unlock();
+    EXPECT_GE(afterShow, 1);
+    EXPECT_EQ(CountSet(*Snapshot(window)), 20 * 20);
+
+    // Hidden again after being shown, it keeps drawing as before.
+    window->Hide();
+    ASSERT_TRUE(window->Lock());
+    view->Invalidate();
+    window->Unlock();
+    ASSERT_TRUE(window->WaitForIdle());
+    ASSERT_TRUE(window->Lock());
+    EXPECT_GT(view->draws, afterShow);
+    window->Quit();
 }
 
 TEST_F(ViewWindowTest, DrawingOutsideDrawReachesTheBuffer)
