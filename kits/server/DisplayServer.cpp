@@ -4,6 +4,7 @@
 #include "server/DisplayServer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -641,7 +642,8 @@ void DisplayServer::HandleEvent(const SDL_Event& event)
     if (event.type == fUserEvent) {
         if (event.user.code == kFence) {
             std::lock_guard guard(fFenceMutex);
-            fFencesDone = uint64(reinterpret_cast<uintptr_t>(event.user.data1));
+            fFencesDone =
+                std::max(fFencesDone, uint64(reinterpret_cast<uintptr_t>(event.user.data1)));
             fFenceDone.notify_all();
         }
         return;
@@ -1095,16 +1097,21 @@ void DisplayServer::WaitUntilEventsProcessed()
     WaitUntilStarted();
     uint64 fence;
     {
+        // Numbered and queued under one lock, so that fences reach the server in the
+        // order of their numbers even when several threads ask at once: a fence done
+        // then means every lower one is done too.
         std::lock_guard guard(fFenceMutex);
         fence = ++fFencesAsked;
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = fUserEvent.load();
+        event.user.code = kFence;
+        event.user.data1 = reinterpret_cast<void*>(uintptr_t(fence));
+        if (SDL_PushEvent(&event) != 1) {
+            fFencesAsked--;
+            return;
+        }
     }
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = fUserEvent.load();
-    event.user.code = kFence;
-    event.user.data1 = reinterpret_cast<void*>(uintptr_t(fence));
-    if (SDL_PushEvent(&event) != 1)
-        return;
     Wake();
     std::unique_lock lock(fFenceMutex);
     fFenceDone.wait(lock, [&] { return fFencesDone >= fence; });

@@ -2,8 +2,10 @@
 // and a glyph cache that many threads fill and read at once.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -151,4 +153,20 @@ TEST(ServerFonts, CallsRunOnTheServerThreadAndEventsDrain)
     EXPECT_FALSE(server.IsServerThread());
     server.WaitUntilEventsProcessed(); // returns: nothing was pending
     EXPECT_TRUE(server.HasVideo());
+}
+
+TEST(ServerFonts, FencesAskedByManyThreadsAtOnceAllReturn)
+{
+    DisplayServer& server = DisplayServer::Default();
+    std::vector<std::future<void>> askers;
+    for (int t = 0; t < 32; t++) {
+        askers.push_back(std::async(std::launch::async, [&server] {
+            for (int i = 0; i < 500; i++)
+                server.WaitUntilEventsProcessed();
+        }));
+    }
+    // A fence lost to another thread's would leave its asker waiting for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::future<void>& asker : askers)
+        ASSERT_EQ(asker.wait_until(deadline), std::future_status::ready);
 }
