@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
+#include <system_error>
 
 namespace
 {
@@ -100,10 +101,14 @@ GlyphCache::~GlyphCache()
 void GlyphCache::Preload(int32 file, int32 size)
 {
     std::call_once(fPreloadOnce, [&] {
-        fPreloader = std::thread([this, file, size] {
-            std::lock_guard guard(fFontMutex);
-            OpenFont(file, size);
-        });
+        try {
+            fPreloader = std::thread([this, file, size] {
+                std::lock_guard guard(fFontMutex);
+                OpenFont(file, size);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the font is opened when first wanted instead.
+        }
     });
 }
 
