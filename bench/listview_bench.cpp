@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "interface/ListView.h"
@@ -29,28 +30,13 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
+using bench::Time;
 
 constexpr int kRuns = 5;
 constexpr int kDrawRuns = 51;
-
-double Milliseconds(Clock::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work> double Time(Work&& work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return Milliseconds(Clock::now() - start);
-}
 
 // Rows that look like the file list's: full paths of some length.
 std::vector<std::unique_ptr<BStringItem>> MakeRows(int count)

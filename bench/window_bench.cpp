@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "harness/DemoWindow.h"
@@ -21,23 +22,13 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 constexpr int kShowRuns = 25;
 constexpr int kRedrawRuns = 201;
 constexpr int kFillRuns = 201;
-
-double Milliseconds(Clock::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The baseline: one opaque fill of a window-sized buffer.
 double FillMilliseconds(int width, int height)
