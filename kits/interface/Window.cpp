@@ -798,11 +798,13 @@ void BWindow::DrawPending()
 
 void BWindow::DrawNow()
 {
-    if (fDirty.empty() && fPresent.empty() && fBuffer)
+    if (!fBuffer) {
+        // A new buffer holds nothing yet: all of it is drawn.
+        EnsurePainter();
+        fDirty.assign(1, Bounds());
+    }
+    if (fDirty.empty() && fPresent.empty())
         return;
-    if (!fBuffer)
-        InvalidateRect(Bounds());
-    EnsurePainter();
     std::vector<BRect> rects;
     rects.swap(fDirty);
     fUpdatePosted = false;
