@@ -98,6 +98,15 @@ status_t Push(const BWindow* window, SDL_Event& event)
     return DisplayServer::Default().PushEvent(WindowID(window), event);
 }
 
+status_t PushWindowEvent(const BWindow* window, SDL_WindowEventID what)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = Uint8(what);
+    return Push(window, event);
+}
+
 status_t PushKey(const BWindow* window, SDL_Keycode key, bool down, uint32 modifiers)
 {
     SDL_Event event;
@@ -304,20 +313,12 @@ status_t InputInjector::Drop(const BWindow* window, BPoint where,
 
 status_t InputInjector::Close(const BWindow* window)
 {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_CLOSE;
-    return Push(window, event);
+    return PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
 }
 
 status_t InputInjector::FocusLost(const BWindow* window)
 {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    return Push(window, event);
+    return PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 status_t InputInjector::Expose(const BWindow* window)
