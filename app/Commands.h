@@ -11,6 +11,7 @@ constexpr uint32 kDontCloseOnAdd = FourCC("DCOA");    // check box in "Program o
 constexpr uint32 kDontClearOnOpen = FourCC("DCOO");   // check box in "Program options"
 constexpr uint32 kEncode = FourCC("ENCD");            // "Encode!"
 constexpr uint32 kEncoderOptions = FourCC("ENCO");    // no sender; handed on, ignored
+constexpr uint32 kFilesAtOnce = FourCC("FATO");       // "Files at once:" in "Program options"
 constexpr uint32 kLocateEncoder = FourCC("LOCG");     // "Browse..." for the encoder
 constexpr uint32 kLocationModified = FourCC("LOCM");  // every change of the location text
 constexpr uint32 kLocatePanelChosen = FourCC("LOGP"); // "Locate Oggenc" panel's choice

@@ -124,6 +124,12 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::QuitRequested()
 {
+    // The close box (the window's own request) during a run asks first; the application
+    // quitting (the session ending, a signal) lets the running files finish.
+    const BMessage* request = CurrentMessage();
+    if (encoding && request != nullptr && request->what == B_QUIT_REQUESTED &&
+        !AgreeToStopForQuit())
+        return false;
     tf_app()->WriteOptions();
     be_app->PostMessage(B_QUIT_REQUESTED);
     return true;
@@ -146,6 +152,9 @@ void MainWindow::MessageReceived(BMessage* message)
         break;
     case B_SOME_APP_QUIT:
         EncoderQuit(message);
+        break;
+    case B_SOME_APP_STATUS_LINE:
+        EncoderStatus(message);
         break;
     case Command::kEncoderOptions:
         tabView->encoderView->MessageReceived(message);
@@ -195,6 +204,9 @@ void MainWindow::MessageReceived(BMessage* message)
     case Command::kSelfRegisterMime:
         tf_app()->self_register_mime_type = IsOn(tabView->optionsView->selfRegisterBox);
         break;
+    case Command::kFilesAtOnce:
+        FilesAtOnceChosen(message);
+        break;
     case Command::kRegisterMimeNow:
         tf_app()->RegisterMIMEType(true);
         break;
@@ -228,6 +240,14 @@ void MainWindow::EncoderLocationModified()
     char* location = tf_app()->encoder_location.get();
     std::strncpy(location, text, TFApp::kLocationCapacity - 1);
     location[TFApp::kLocationCapacity - 1] = '\0';
+}
+
+void MainWindow::FilesAtOnceChosen(BMessage* message)
+{
+    int32 count;
+    if (message->FindInt32("count", &count) == B_OK && count >= 1 &&
+        count <= TFApp::MaxFilesAtOnce())
+        tf_app()->files_at_once = count;
 }
 
 void MainWindow::SaveListChosen(BMessage* message)

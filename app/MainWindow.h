@@ -3,6 +3,10 @@
 // its controls, and those the application hands on, arrive at MessageReceived.
 #pragma once
 
+#include <map>
+
+#include "encoding/OutputSnapshot.h"
+#include "encoding/RunState.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
 #include "storage/EntryRef.h"
@@ -23,14 +27,16 @@ public:
     ~MainWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    // Writes the settings and tells the application to quit; always agrees.
+    // Writes the settings and tells the application to quit. The close box during a run
+    // asks first and stops the run; otherwise it always agrees.
     bool QuitRequested() override;
 
     // File references handed to the running application: list files are opened, every
     // other file becomes a row. Called with the window locked.
     void RefsReceived(BMessage* message);
-    // The next step of an encode run: launches the encoder on the row at the next index,
-    // or ends the run when there is none.
+    // The next step of an encode run: launches the encoder on the rows from the next
+    // index until as many run as the run allows, or ends the run when none runs and no
+    // row is left.
     void EncodeNext();
 
     FilesList* GetFilesList() const { return fileList; }
@@ -40,13 +46,23 @@ public:
     bool IsEncoding() const { return encoding; }
 
 private:
-    // The encode run; its state is the members from optionsBefore to encoding.
+    // The encode run; its state is the members from optionsBefore to encoding, and run.
     void StartEncoding();
+    bool AskAboutExistingOutputs();
     void SkipFile();
     void StopEncoding();
     void EncoderQuit(BMessage* notice);
+    void EncoderStatus(BMessage* notice);
+    void JudgeEnd(RunningFile& file, BMessage* notice);
+    void KillRunning();
+    void ShowRunningFiles();
+    void ShowProgressOf(int32 index);
     void EndRun();
+    void ReportRun();
+    void WatchEncoders(bool watch);
     void ShowEncodeFailed();
+    bool AgreeToStopForQuit();
+    void FilesAtOnceChosen(BMessage* message);
 
     void SaveListChosen(BMessage* message);
     void OpenListChosen(BMessage* message);
@@ -67,4 +83,10 @@ private:
     FilesList* fileList = nullptr;
     TabView* tabView = nullptr;
     bool encoding = false;
+    RunState run;
+    // An alert of the run is up: "Encode!" waits for it.
+    bool runBusy = false;
+    // Outputs of stopped encoders, cleared away once their end is announced, when they
+    // can write no more.
+    std::map<team_id, OutputSnapshot> stoppedOutputs;
 };

@@ -47,6 +47,7 @@ void TFApp::MessageReceived(BMessage* message)
 {
     switch (message->what) {
     case B_SOME_APP_QUIT:
+    case B_SOME_APP_STATUS_LINE:
         // The encode run lives in the main window's thread; it judges the notice there.
         mainWindowMessenger.SendMessage(message);
         break;

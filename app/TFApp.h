@@ -55,6 +55,10 @@ public:
     bool dont_close_on_add = false;
     bool dont_clear_on_open = false;
     bool self_register_mime_type = true;
+    int32 files_at_once = 1; // 1 to MaxFilesAtOnce()
+
+    // How many encoders may run at once on this machine: one per processor, at most 32.
+    static int32 MaxFilesAtOnce();
 };
 
 // The running TFApp.

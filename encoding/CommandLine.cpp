@@ -19,14 +19,19 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine)
     return arguments;
 }
 
+std::string EncoderFileArgument(std::string_view path)
+{
+    std::string file(path);
+    if (!file.empty() && file.front() == '-')
+        file.insert(0, "./");
+    return file;
+}
+
 std::vector<std::string> EncoderArguments(std::string_view optionsBefore, std::string_view path,
                                           std::string_view optionsAfter)
 {
     std::vector<std::string> arguments = SplitCommandLine(optionsBefore);
-    std::string file(path);
-    if (!file.empty() && file.front() == '-')
-        file.insert(0, "./");
-    arguments.push_back(std::move(file));
+    arguments.push_back(EncoderFileArgument(path));
     for (std::string& argument : SplitCommandLine(optionsAfter))
         arguments.push_back(std::move(argument));
     return arguments;

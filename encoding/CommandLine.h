@@ -17,5 +17,8 @@
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
+// The argument that names the file: the path, or "./" and the path when it begins with "-".
+std::string EncoderFileArgument(std::string_view path);
+
 std::vector<std::string> EncoderArguments(std::string_view optionsBefore, std::string_view path,
                                           std::string_view optionsAfter);

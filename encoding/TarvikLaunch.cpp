@@ -16,6 +16,9 @@ status_t TarvikLaunch(const entry_ref* ref, const char* optionsBefore, const cha
     argv.reserve(arguments.size());
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
-    // The roster has copied the arguments by the time it returns.
-    return be_roster->Launch(ref, int32(argv.size()), argv.data(), team);
+    // The roster has copied the arguments by the time it returns. The encoder leads a
+    // process group, so that ending it ends a wrapper script's encoder too, and what it
+    // writes to standard error is read: its progress and the reason it failed.
+    return be_roster->Launch(ref, int32(argv.size()), argv.data(), team,
+                             B_LAUNCH_OWN_GROUP | B_LAUNCH_READ_ERRORS);
 }

@@ -1,5 +1,6 @@
 // Starts one run of the encoder: the program named by ref, launched as a team of its own
-// with the arguments EncoderArguments builds from the options and the file.
+// (leading its own process group, its standard error read by the roster) with the
+// arguments EncoderArguments builds from the options and the file.
 #pragma once
 
 #include "kernel/OS.h"

@@ -1,10 +1,15 @@
 #include "options/OptionsView.h"
 
+#include <string>
+
 #include "app/Commands.h"
 #include "app/Message.h"
 #include "app/TFApp.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
+#include "interface/Menu.h"
+#include "interface/MenuField.h"
+#include "interface/MenuItem.h"
 #include "interface/TextControl.h"
 #include "interface/TextView.h"
 #include "interface/Window.h"
@@ -89,6 +94,22 @@ OptionsView::OptionsView(BRect frame) : BView(frame, "Program options", B_FOLLOW
                                   kTopLeft, kControlFlags);
     remove->ResizeToPreferred();
     AddChild(remove);
+
+    BMenu* countMenu = new BMenu("FilesAtOnceMenu", B_ITEMS_IN_COLUMN);
+    for (int32 count = 1; count <= TFApp::MaxFilesAtOnce(); count++) {
+        BMessage* chosen = new BMessage(Command::kFilesAtOnce);
+        chosen->AddInt32("count", count);
+        countMenu->AddItem(new BMenuItem(std::to_string(count).c_str(), chosen));
+    }
+    countMenu->SetRadioMode(true);
+    countMenu->SetLabelFromMarked(true);
+    if (BMenuItem* current = countMenu->ItemAt(app->files_at_once - 1))
+        current->SetMarked(true);
+    filesAtOnceField =
+        new BMenuField(BRect(0, install->Frame().bottom + 5, right, 1), "FilesAtOnce",
+                       "Files at once:", countMenu, kTopLeft, kControlFlags);
+    filesAtOnceField->ResizeToPreferred();
+    AddChild(filesAtOnceField);
 
     locationField->SetText(app->encoder_location.get());
 }

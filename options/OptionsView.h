@@ -1,5 +1,6 @@
 // The "Program options" tab: where oggenc lives (typed, or chosen in the "Locate Oggenc"
-// panel), the three switches, and buttons that install or delete the list MIME type now.
+// panel), the three switches, buttons that install or delete the list MIME type now, and
+// how many files are encoded at once.
 // The view handles no message itself: its controls post to the main window, whose
 // handlers change the settings in memory. Built after the settings were read, it starts
 // from them.
@@ -12,6 +13,7 @@
 class BButton;
 class BCheckBox;
 class BFilePanel;
+class BMenuField;
 class BTextControl;
 
 class OptionsView : public BView
@@ -27,6 +29,7 @@ public:
     BCheckBox* dontCloseOnAddBox = nullptr;
     BCheckBox* dontClearOnOpenBox = nullptr;
     BCheckBox* selfRegisterBox = nullptr;
+    BMenuField* filesAtOnceField = nullptr; // "FilesAtOnce": 1 to one per processor
 
     static constexpr int32 kMaxLocationBytes = 1023;
 };

@@ -1,6 +1,8 @@
 // The settings live in typed attributes of the application's own executable.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/TFApp.h"
 #include "storage/File.h"
@@ -15,6 +17,8 @@ constexpr const char* kLocationAttr = "encoder_location";
 constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";
 constexpr const char* kDontClearOnOpenAttr = "dont_clear_on_open";
 constexpr const char* kSelfRegisterAttr = "self_register_mime_type";
+constexpr const char* kFilesAtOnceAttr = "files_at_once";
+constexpr int32 kMostFilesAtOnce = 32;
 constexpr const char* kFallbackLocation = "/usr/bin/oggenc";
 
 // Where Linux keeps the encoder: the first oggenc on PATH, else Debian's place for it.
@@ -43,7 +47,26 @@ void WriteSwitch(BFile& file, const char* name, bool value)
     file.WriteAttr(name, B_BOOL_TYPE, 0, &byte, 1);
 }
 
+// Four bytes in the machine's order; anything else, or a count this machine does not
+// offer, is one file at a time.
+int32 ReadFilesAtOnce(BFile& file)
+{
+    int32 count = 0;
+    uint8 bytes[sizeof(count) + 1] = {};
+    ssize_t result = file.ReadAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, bytes, sizeof(bytes));
+    if (result != ssize_t(sizeof(count)))
+        return 1;
+    memcpy(&count, bytes, sizeof(count));
+    return count >= 1 && count <= TFApp::MaxFilesAtOnce() ? count : 1;
+}
+
 } // namespace
+
+int32 TFApp::MaxFilesAtOnce()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<int32>(int32(processors), 1, kMostFilesAtOnce);
+}
 
 void TFApp::ReadOptions()
 {
@@ -65,6 +88,7 @@ void TFApp::ReadOptions()
     dont_close_on_add = ReadSwitch(file, kDontCloseOnAddAttr, false);
     dont_clear_on_open = ReadSwitch(file, kDontClearOnOpenAttr, false);
     self_register_mime_type = ReadSwitch(file, kSelfRegisterAttr, true);
+    files_at_once = ReadFilesAtOnce(file);
 }
 
 void TFApp::WriteOptions()
@@ -81,4 +105,5 @@ void TFApp::WriteOptions()
     WriteSwitch(file, kDontCloseOnAddAttr, dont_close_on_add);
     WriteSwitch(file, kDontClearOnOpenAttr, dont_clear_on_open);
     WriteSwitch(file, kSelfRegisterAttr, self_register_mime_type);
+    file.WriteAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, &files_at_once, sizeof(files_at_once));
 }

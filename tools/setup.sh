@@ -8,8 +8,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libxml2-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   vorbis-tools attr shared-mime-info xdg-utils libxml2-utils libfile-mimeinfo-perl
-  xvfb xauth xdotool x11-utils libx11-dev openbox clang-format
+  xvfb xauth xdotool x11-utils x11-apps libx11-dev openbox clang-format
   librsvg2-bin desktop-file-utils libglib2.0-bin
+  libdbus-1-dev dbus-daemon
 )
 
 missing=()

@@ -11,6 +11,7 @@ enum : uint32 {
     B_SIMPLE_DATA = FourCC("DATA"),
     B_SOME_APP_QUIT = FourCC("BRAQ"),
     B_SOME_APP_LAUNCHED = FourCC("BRAS"),
+    B_SOME_APP_STATUS_LINE = FourCC("BRSL"),
     B_CANCEL = FourCC("_CNC"),
     B_KEY_DOWN = FourCC("_KYD"),
     B_KEY_UP = FourCC("_KYU"),
@@ -42,6 +43,7 @@ enum : uint32 {
     B_REQUEST_LAUNCHED = 0x00000001,
     B_REQUEST_QUIT = 0x00000002,
     B_REQUEST_ACTIVATED = 0x00000004,
+    B_REQUEST_STATUS_LINE = 0x00000008,
 };
 
 // Application launch flags (the 'APPF' resource).

@@ -181,6 +181,7 @@ void BLooper::FinishBatch(size_t count)
 
 void BLooper::RunNestedLoop(const std::atomic<bool>& done)
 {
+    fNestedDepth++;
     while (!done) {
         std::deque<Envelope> batch;
         {
@@ -194,6 +195,7 @@ void BLooper::RunNestedLoop(const std::atomic<bool>& done)
         QueueDrained();
         FinishBatch(count);
     }
+    fNestedDepth--;
 }
 
 void BLooper::WakeUp()

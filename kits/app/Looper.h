@@ -114,6 +114,8 @@ public:
     // thread calls WakeUp afterwards.
     void RunNestedLoop(const std::atomic<bool>& done);
     void WakeUp();
+    // True while the loop thread waits in RunNestedLoop (an alert of its own is up).
+    bool IsInNestedLoop() const { return fNestedDepth > 0; }
 
 private:
     // Counts of messages posted and handled, shared with waiters so that a looper may go
@@ -158,6 +160,7 @@ private:
     thread_id fThread = -1;
     std::atomic<bool> fRunning = false;
     bool fQuitting = false;
+    int32 fNestedDepth = 0; // touched by the loop thread only
     bool fLoopDone = false; // guarded by fQueueMutex
     bool fJoiner = false;   // another thread quits us and will delete us; fQueueMutex
     int32 fLooperToken;

@@ -48,8 +48,16 @@ public:
     // Holds the lock across the spawn, so that the program's end, which may come at
     // once, is announced only after it is known here.
     status_t Spawn(const std::string& path, const entry_ref& ref,
-                   const std::vector<std::string>& arguments, team_id* team)
+                   const std::vector<std::string>& arguments, team_id* team, uint32 options = 0)
     {
+        if ((options & ~(B_LAUNCH_OWN_GROUP | B_LAUNCH_READ_ERRORS)) != 0)
+            return B_BAD_VALUE;
+        uint32 spawnOptions = 0;
+        if ((options & B_LAUNCH_OWN_GROUP) != 0)
+            spawnOptions |= TeamTable::kOwnGroup;
+        if ((options & B_LAUNCH_READ_ERRORS) != 0)
+            spawnOptions |= TeamTable::kReadErrors;
+
         std::vector<const char*> argv;
         argv.reserve(arguments.size() + 2);
         argv.push_back(path.c_str());
@@ -59,11 +67,13 @@ public:
 
         std::lock_guard guard(fMutex);
         team_id started = -1;
-        status_t status = TeamTable::Default().Spawn(path.c_str(), argv.data(), &started);
+        status_t status =
+            TeamTable::Default().Spawn(path.c_str(), argv.data(), &started, spawnOptions);
         if (status != B_OK)
             return status;
         fLaunched[started] = LaunchedApp{ref, std::string()};
-        Notify(B_SOME_APP_LAUNCHED, B_REQUEST_LAUNCHED, started, fLaunched[started]);
+        BMessage notice(B_SOME_APP_LAUNCHED);
+        Notify(&notice, B_REQUEST_LAUNCHED, started, fLaunched[started]);
         if (team != nullptr)
             *team = started;
         return B_OK;
@@ -121,34 +131,54 @@ private:
         // Makes the looper registry before us, so that it outlives the notices a
         // program's end may still send while the process exits.
         BLooper::IsTokenValid(-1);
-        TeamTable::Default().SetEndHook([this](team_id team) { Ended(team); });
+        TeamTable::Default().SetHooks(
+            [this](const TeamTable::End& end) { Ended(end); },
+            [this](team_id team, const std::string& line) { StatusLine(team, line); });
     }
-    ~RosterState() { TeamTable::Default().SetEndHook(nullptr); }
+    ~RosterState() { TeamTable::Default().SetHooks(nullptr, nullptr); }
 
-    void Ended(team_id team)
+    void Ended(const TeamTable::End& end)
+    {
+        std::lock_guard guard(fMutex);
+        auto found = fLaunched.find(end.team);
+        if (found == fLaunched.end())
+            return;
+        BMessage notice(B_SOME_APP_QUIT);
+        if (end.cause == TeamTable::End::Cause::kExited)
+            notice.AddInt32("be:exit_status", end.status);
+        else if (end.cause == TeamTable::End::Cause::kSignalled)
+            notice.AddInt32("be:signal", end.status);
+        if (end.errorsRead)
+            notice.AddString("be:last_lines", end.lastLines);
+        Notify(&notice, B_REQUEST_QUIT, end.team, found->second);
+        fLaunched.erase(found);
+    }
+
+    // The table sends none after the program's end, whose notice erases it here.
+    void StatusLine(team_id team, const std::string& line)
     {
         std::lock_guard guard(fMutex);
         auto found = fLaunched.find(team);
         if (found == fLaunched.end())
             return;
-        Notify(B_SOME_APP_QUIT, B_REQUEST_QUIT, team, found->second);
-        fLaunched.erase(found);
+        BMessage notice(B_SOME_APP_STATUS_LINE);
+        notice.AddString("be:status_line", line);
+        Notify(&notice, B_REQUEST_STATUS_LINE, team, found->second);
     }
 
     // With fMutex held: the notices only queue messages, and holding it means that
-    // StopWatching is final once it returns.
-    void Notify(uint32 what, uint32 event, team_id team, const LaunchedApp& app)
+    // StopWatching is final once it returns. Adds the fields every notice has.
+    void Notify(BMessage* notice, uint32 event, team_id team, const LaunchedApp& app)
     {
-        BMessage notice(what);
-        notice.AddRef("be:ref", &app.ref);
-        notice.AddInt32("be:team", team);
-        notice.AddString("be:signature", app.signature);
+        notice->AddRef("be:ref", &app.ref);
+        notice->AddInt32("be:team", team);
+        notice->AddString("be:signature", app.signature);
         for (auto it = fWatchers.begin(); it != fWatchers.end();) {
             if (!it->target.IsValid()) {
                 it = fWatchers.erase(it);
                 continue;
             }
-            if ((it->events & event) != 0 && it->target.SendMessage(&notice) == B_BAD_HANDLER) {
+            if ((it->events & event) != 0 && it->target.SendMessage(notice) == B_BAD_HANDLER) {
                 it = fWatchers.erase(it);
                 continue;
             }
@@ -457,8 +487,8 @@ const BRoster* be_roster = &sRoster;
 
 // ---- Launching -------------------------------------------------------------------
 
-status_t BRoster::Launch(const entry_ref* ref, int32 argc, const char* const* argv,
-                         team_id* team) const
+status_t BRoster::Launch(const entry_ref* ref, int32 argc, const char* const* argv, team_id* team,
+                         uint32 options) const
 {
     if (ref == nullptr)
         return B_BAD_VALUE;
@@ -469,7 +499,7 @@ status_t BRoster::Launch(const entry_ref* ref, int32 argc, const char* const* ar
     std::string path = PathOf(*ref);
     if (path.empty())
         return B_ENTRY_NOT_FOUND;
-    return RosterState::Default().Spawn(path, *ref, arguments, team);
+    return RosterState::Default().Spawn(path, *ref, arguments, team, options);
 }
 
 status_t BRoster::Launch(const char* mimeType, int32 argc, const char* const* argv,

@@ -477,6 +477,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         // Posted without a handler it went to the focus view; it is the window's.
         if (handler == fFocus && fFocus != nullptr)
             handler = this;
+        // A window waiting for the answer to an alert of its own does not close in the
+        // middle of the question: the request is dropped, the alert is answered first.
+        if (handler == this && IsInNestedLoop())
+            return;
         break;
     default:
         break;

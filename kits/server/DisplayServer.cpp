@@ -550,6 +550,19 @@ uint32 DisplayServer::Modifiers()
     return result;
 }
 
+BRect DisplayServer::ScreenFrame()
+{
+    BRect frame(0, 0, 1023, 767);
+    if (!HasVideo())
+        return frame;
+    Call([&] {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+            frame = BRect(bounds.x, bounds.y, bounds.x + bounds.w - 1, bounds.y + bounds.h - 1);
+    });
+    return frame;
+}
+
 uint64 DisplayServer::PresentCount(int32 id)
 {
     uint64 result = 0;
@@ -732,7 +745,9 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
 {
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        if ((window.flags & B_NOT_CLOSABLE) == 0 && TakesInput(window)) {
+        // Closing is the desktop's request, not input: it reaches a window that a modal
+        // window keeps from input too, which decides what to do with it.
+        if ((window.flags & B_NOT_CLOSABLE) == 0) {
             BMessage message(B_QUIT_REQUESTED);
             Post(window, message);
         }

@@ -96,6 +96,9 @@ public:
     // The latest pointer position (window coordinates) and buttons the server has seen.
     void GetMouse(int32 window, BPoint* where, uint32* buttons);
     uint32 Modifiers();
+    // The part of the first display that windows may take (without panels and docks),
+    // in screen coordinates, edges included; 1024×768 at the origin without video.
+    BRect ScreenFrame();
     // How many frames have been presented to a window, for benchmarks.
     uint64 PresentCount(int32 window);
 

@@ -1,8 +1,11 @@
 #include "e2e/ProgramOnDisplay.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <poll.h>
 #include <sstream>
 #include <unistd.h>
@@ -16,6 +19,44 @@ std::string ReadFile(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void WriteTone(const fs::path& path, int seconds, double frequency)
+{
+    constexpr uint32_t kRate = 44100;
+    constexpr uint16_t kChannels = 2;
+    constexpr uint16_t kBytesPerSample = 2;
+    const uint32_t frames = kRate * uint32_t(seconds);
+    const uint32_t dataBytes = frames * kChannels * kBytesPerSample;
+    std::string bytes;
+    bytes.reserve(44 + dataBytes);
+    auto put16 = [&bytes](uint32_t value) {
+        bytes += char(value & 0xff);
+        bytes += char((value >> 8) & 0xff);
+    };
+    auto put32 = [&put16](uint32_t value) {
+        put16(value & 0xffff);
+        put16(value >> 16);
+    };
+    bytes += "RIFF";
+    put32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1); // PCM
+    put16(kChannels);
+    put32(kRate);
+    put32(kRate * kChannels * kBytesPerSample);
+    put16(kChannels * kBytesPerSample);
+    put16(8 * kBytesPerSample);
+    bytes += "data";
+    put32(dataBytes);
+    for (uint32_t i = 0; i < frames; i++) {
+        const double t = 2 * std::numbers::pi * frequency * double(i) / kRate;
+        const auto sample = int16_t(std::lround(8000 * std::sin(t) + 3000 * std::sin(2 * t)));
+        put16(uint16_t(sample));
+        put16(uint16_t(sample));
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
@@ -64,6 +105,9 @@ void ProgramOnDisplay::Start(const std::vector<std::string>& documents,
     arguments.insert(arguments.end(), documents.begin(), documents.end());
     std::vector<std::string> environment = DesktopEnvironment();
     environment.push_back("SDL_VIDEODRIVER=x11");
+    // A bus that is not there: the notice at the end of a long run never reaches the
+    // desktop the tests run on.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (fFolder / "no-bus").string());
     environment.insert(environment.end(), extra.begin(), extra.end());
     std::string error;
     fProgram = ChildProcess::Start(arguments, environment, &error, fFolder.string());

@@ -1,7 +1,8 @@
 // The real program on an X display (Xvfb in the test run), as the end-to-end tests use
 // it: a copy of the executable in a folder of the test's own (the program writes its
-// settings to its own file), its home and desktop database in that folder, and xdotool
-// as a person's mouse and keyboard. Waiting looks again every 20 ms up to a deadline.
+// settings to its own file), its home and desktop database in that folder, no session
+// bus, and xdotool as a person's mouse and keyboard. Waiting looks again every 20 ms up
+// to a deadline.
 #pragma once
 
 #include <chrono>
@@ -77,6 +78,8 @@ struct Geometry {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// A 44.1 kHz, 16-bit stereo PCM WAVE file: a tone and its octave.
+void WriteTone(const std::filesystem::path& path, int seconds, double frequency);
 // Calls `done` every 20 ms until it holds or the deadline passes.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
 

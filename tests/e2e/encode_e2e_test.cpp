@@ -9,9 +9,7 @@
 // points that lie on their control for any font; heights follow from the height of a line
 // of text, read off the program's own "List" menu first.
 #include <chrono>
-#include <cmath>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
-#include <numbers>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -67,45 +64,6 @@ int BitrateBoxHeight(int line)
 constexpr int kToneSeconds = 20;
 // How ogginfo gives that length.
 const std::string kPlaybackLength = "0m:20.000s";
-
-// A 44.1 kHz, 16-bit stereo PCM WAVE file: a tone and its octave.
-void WriteTone(const fs::path& path, int seconds, double frequency)
-{
-    constexpr uint32_t kRate = 44100;
-    constexpr uint16_t kChannels = 2;
-    constexpr uint16_t kBytesPerSample = 2;
-    const uint32_t frames = kRate * uint32_t(seconds);
-    const uint32_t dataBytes = frames * kChannels * kBytesPerSample;
-    std::string bytes;
-    bytes.reserve(44 + dataBytes);
-    auto put16 = [&bytes](uint32_t value) {
-        bytes += char(value & 0xff);
-        bytes += char((value >> 8) & 0xff);
-    };
-    auto put32 = [&put16](uint32_t value) {
-        put16(value & 0xffff);
-        put16(value >> 16);
-    };
-    bytes += "RIFF";
-    put32(36 + dataBytes);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(1); // PCM
-    put16(kChannels);
-    put32(kRate);
-    put32(kRate * kChannels * kBytesPerSample);
-    put16(kChannels * kBytesPerSample);
-    put16(8 * kBytesPerSample);
-    bytes += "data";
-    put32(dataBytes);
-    for (uint32_t i = 0; i < frames; i++) {
-        const double t = 2 * std::numbers::pi * frequency * double(i) / kRate;
-        const auto sample = int16_t(std::lround(8000 * std::sin(t) + 3000 * std::sin(2 * t)));
-        put16(uint16_t(sample));
-        put16(uint16_t(sample));
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 class EncodeE2E : public ProgramOnDisplay
 {
@@ -278,8 +236,10 @@ TEST_F(EncodeE2E, OnTheDesktopTheProgressWindowStaysWithTheMainWindowAndIgnoresA
     }
     ASSERT_TRUE(RunToEnd({TVK_CLOSE_REQUEST, progress}, &error, 10s, &error)) << error;
     const Geometry placed = WindowGeometry(progress);
+    // The heading, the file's name and place (53 pixels with their gaps), the bar (a line,
+    // 3 pixels and 16) and a gap of 6 stand above the buttons.
     const int nowEncoding = line;
-    const int skipTop = nowEncoding + 53;
+    const int skipTop = nowEncoding + 53 + line + 19 + 6;
     Click(progress, 20, skipTop + ButtonHeight(line) / 2);
     ASSERT_TRUE(WaitUntil([&] { return launches() == 2; }, 20s)) << "Skip file did not reach it";
     EXPECT_EQ(ShownWindow(kProgressTitle), progress);

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +26,7 @@
 #include "app/Messenger.h"
 #include "app/Roster.h"
 #include "kernel/OS.h"
+#include "kernel/Teams.h"
 #include "storage/Entry.h"
 #include "storage/Node.h"
 #include "storage/NodeInfo.h"
@@ -34,6 +42,12 @@ struct Notice {
     entry_ref ref;
     int32 team;
     bool hasSignature;
+    // How the program ended, -1 when the field is missing.
+    int32 exitStatus;
+    int32 signal;
+    bool hasLastLines;
+    std::string lastLines;
+    std::string statusLine;
 };
 
 // Collects the roster's notices and lets the test wait for one.
@@ -44,11 +58,15 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
-        Notice notice{message->what, entry_ref(), -1, false};
+        Notice notice{message->what, entry_ref(), -1, false, -1, -1, false, "", ""};
         message->FindRef("be:ref", &notice.ref);
         message->FindInt32("be:team", &notice.team);
         std::string signature;
         notice.hasSignature = message->FindString("be:signature", &signature) == B_OK;
+        message->FindInt32("be:exit_status", &notice.exitStatus);
+        message->FindInt32("be:signal", &notice.signal);
+        notice.hasLastLines = message->FindString("be:last_lines", &notice.lastLines) == B_OK;
+        message->FindString("be:status_line", &notice.statusLine);
         std::lock_guard guard(fMutex);
         fNotices.push_back(notice);
         fCondition.notify_all();
@@ -57,10 +75,20 @@ public:
     // The quit notice for `team`, waited for until the deadline.
     bool WaitForQuit(team_id team, Notice* found)
     {
+        return WaitFor(
+            [&](const Notice& notice) {
+                return notice.what == B_SOME_APP_QUIT && notice.team == team;
+            },
+            found);
+    }
+
+    // The first notice that `matches`, waited for until the deadline.
+    bool WaitFor(const std::function<bool(const Notice&)>& matches, Notice* found)
+    {
         std::unique_lock lock(fMutex);
         return fCondition.wait_for(lock, kDeadline, [&] {
             for (const Notice& notice : fNotices) {
-                if (notice.what == B_SOME_APP_QUIT && notice.team == team) {
+                if (matches(notice)) {
                     *found = notice;
                     return true;
                 }
@@ -220,6 +248,7 @@ TEST_F(RosterTest, ProgramsThatCannotRunGiveAnErrorAndNoTeam)
     const char* withNull[] = {"a", nullptr};
     EXPECT_EQ(be_roster->Launch(&recorder, 2, withNull, nullptr), B_BAD_VALUE);
     EXPECT_EQ(be_roster->Launch(&recorder, -1, withNull, nullptr), B_BAD_VALUE);
+    EXPECT_EQ(be_roster->Launch(&recorder, 0, nullptr, nullptr, 0x80), B_BAD_VALUE);
 }
 
 TEST_F(RosterTest, KillTeamEndsARunningProgramAndItsEndIsAnnounced)
@@ -277,6 +306,273 @@ TEST_F(RosterTest, StopWatchingEndsTheNoticesAndGoneWatchersAreDropped)
     EXPECT_EQ(launchesOnly->Notices()[0].team, team);
 
     EXPECT_EQ(be_roster->StartWatching(BMessenger(), B_REQUEST_QUIT), B_BAD_VALUE);
+}
+
+// ---- Standard error, exit status and process groups, with the probe program ------------
+
+// A descriptor closed when the test is done with it.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fFd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    int Get() const { return fFd; }
+    void Reset(int fd)
+    {
+        if (fFd >= 0)
+            close(fFd);
+        fFd = fd;
+    }
+
+private:
+    int fFd;
+};
+
+bool IsReadable(int fd, int milliseconds)
+{
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, milliseconds) == 1;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        count++;
+    return count;
+}
+
+// The lines "probe line N\n" that fit in the 4096 bytes of a tail, of `total` written.
+std::string ProbeTail(int total)
+{
+    std::string tail;
+    char line[32];
+    for (int n = total - 1; n >= 0; n--) {
+        snprintf(line, sizeof(line), "probe line %07d\n", n);
+        if (tail.size() + strlen(line) > 4096)
+            break;
+        tail.insert(0, line);
+    }
+    return tail;
+}
+
+class RosterProbeTest : public RosterTest
+{
+protected:
+    void SetUp() override
+    {
+        RosterTest::SetUp();
+        // Nothing the probe starts outlives this process.
+        setenv("TVK_PROBE_OWNER", std::to_string(getpid()).c_str(), 1);
+        ASSERT_EQ(
+            be_roster->StartWatching(fWatcher.Messenger(), B_REQUEST_QUIT | B_REQUEST_STATUS_LINE),
+            B_OK);
+    }
+
+    team_id Launch(const std::vector<std::string>& arguments, uint32 options)
+    {
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        entry_ref probe = RefFor(fProbe);
+        team_id team = -1;
+        EXPECT_EQ(be_roster->Launch(&probe, int32(argv.size()), argv.data(), &team, options), B_OK);
+        return team;
+    }
+
+    Notice Quit(team_id team)
+    {
+        Notice notice{};
+        EXPECT_TRUE(fWatcher->WaitForQuit(team, &notice)) << "no quit notice for " << team;
+        return notice;
+    }
+
+    // A FIFO the probe's helper writes its process id to, open for reading.
+    std::string MakeFifo(Fd* reader)
+    {
+        std::string path = fTemp.Path("helper" + std::to_string(fFifos++));
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        reader->Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        EXPECT_GE(reader->Get(), 0);
+        return path;
+    }
+
+    // The helper's process id read from the FIFO, held by a pidfd; -1 when none came.
+    int HelperPidfd(const Fd& reader)
+    {
+        std::string text;
+        const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
+        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+            if (!IsReadable(reader.Get(), 1000))
+                continue;
+            char buffer[32];
+            ssize_t got = read(reader.Get(), buffer, sizeof(buffer));
+            if (got > 0)
+                text.append(buffer, size_t(got));
+        }
+        if (text.find('\n') == std::string::npos)
+            return -1;
+        return int(syscall(SYS_pidfd_open, pid_t(atol(text.c_str())), 0));
+    }
+
+    const std::string fProbe = TVK_TEAM_PROBE;
+    int fFifos = 0;
+};
+
+TEST_F(RosterProbeTest, TheQuitNoticeTellsHowTheProgramEndedAndWhatItLastSaid)
+{
+    const uint32 kRead = B_LAUNCH_READ_ERRORS;
+    const struct {
+        std::vector<std::string> arguments;
+        uint32 options;
+        int32 exitStatus, signal; // -1: no such field
+        const char* lastLines;    // null: no such field
+    } cases[] = {
+        {{"exit", "0"}, 0, 0, -1, nullptr},
+        {{"write", "bye\n", "exit", "3"}, kRead, 3, -1, "bye\n"},
+        {{"exit", "255"}, B_LAUNCH_OWN_GROUP, 255, -1, nullptr},
+        {{"write", "going\n", "signal", "15"}, kRead, -1, SIGTERM, "going\n"},
+        {{"signal", "11"}, 0, -1, SIGSEGV, nullptr},
+        // The program gets the standard three descriptors and no other.
+        {{"fds"}, kRead | B_LAUNCH_OWN_GROUP, 0, -1, "0\n1\n2\n"},
+        {{"write", "\rmeter 50%\n", "write", "ERROR: failed\r\n", "exit", "1"},
+         kRead,
+         1,
+         -1,
+         "ERROR: failed\n"},
+        {{"write", "no line end"}, kRead, 0, -1, "no line end\n"},
+    };
+    for (const auto& item : cases) {
+        const std::string name = item.arguments[0] + " " + std::to_string(item.options);
+        const team_id team = Launch(item.arguments, item.options);
+        const Notice notice = Quit(team);
+        EXPECT_EQ(notice.ref, RefFor(fProbe)) << name;
+        EXPECT_EQ(notice.exitStatus, item.exitStatus) << name;
+        EXPECT_EQ(notice.signal, item.signal) << name;
+        EXPECT_EQ(notice.hasLastLines, item.lastLines != nullptr) << name;
+        if (item.lastLines != nullptr) {
+            EXPECT_EQ(notice.lastLines, item.lastLines) << name;
+        }
+    }
+}
+
+TEST_F(RosterProbeTest, MegabytesOnStandardErrorAreReadAsTheyComeAndEndTheTail)
+{
+    // 3.8 MB, far more than a pipe holds: unread, the probe would wait for ever.
+    constexpr int kLines = 200'000;
+    const team_id team =
+        Launch({"lines", std::to_string(kLines), "write", "\rdone\n"}, B_LAUNCH_READ_ERRORS);
+    const Notice notice = Quit(team);
+    EXPECT_EQ(notice.exitStatus, 0);
+    EXPECT_EQ(notice.lastLines, ProbeTail(kLines));
+}
+
+TEST_F(RosterProbeTest, StatusLinesComeAtMostEveryTenthOfASecondAndEndBeforeTheQuitNotice)
+{
+    Watcher quitOnly;
+    ASSERT_EQ(be_roster->StartWatching(quitOnly.Messenger(), B_REQUEST_QUIT), B_OK);
+    const auto start = std::chrono::steady_clock::now();
+    const team_id team = Launch({"status", "1000", "pause"}, B_LAUNCH_READ_ERRORS);
+    // The last status is sent once its tenth of a second has passed, while the probe stays.
+    Notice last{};
+    ASSERT_TRUE(fWatcher->WaitFor(
+        [&](const Notice& notice) {
+            return notice.what == B_SOME_APP_STATUS_LINE && notice.team == team &&
+                   notice.statusLine == "[1000 of 1000]";
+        },
+        &last));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(last.ref, RefFor(fProbe));
+    EXPECT_TRUE(last.hasSignature);
+    ASSERT_EQ(kill_team(team), B_OK);
+    EXPECT_EQ(Quit(team).signal, SIGKILL);
+    // Whatever came after reaches us before the end of a program launched later.
+    Quit(Launch({}, B_LAUNCH_READ_ERRORS));
+
+    std::vector<std::string> statuses;
+    bool quitSeen = false;
+    for (const Notice& notice : fWatcher->Notices()) {
+        if (notice.team != team)
+            continue;
+        if (notice.what == B_SOME_APP_QUIT) {
+            quitSeen = true;
+        } else if (notice.what == B_SOME_APP_STATUS_LINE) {
+            EXPECT_FALSE(quitSeen) << "a status line after the quit notice";
+            statuses.push_back(notice.statusLine);
+        }
+    }
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "[1000 of 1000]");
+    EXPECT_LE(statuses.size(), size_t(2 + elapsed / TeamTable::kStatusInterval))
+        << "status lines were not held back";
+    ASSERT_TRUE(quitOnly->WaitForIdle());
+    for (const Notice& notice : quitOnly->Notices()) {
+        EXPECT_NE(notice.what, uint32(B_SOME_APP_STATUS_LINE));
+    }
+}
+
+TEST_F(RosterProbeTest, KillTeamEndsAGroupLeaderWithTheHelperItWaitsFor)
+{
+    Fd reader;
+    const std::string fifo = MakeFifo(&reader);
+    const team_id team = Launch({"hold", fifo, "wait"}, B_LAUNCH_OWN_GROUP);
+    Fd helper(HelperPidfd(reader));
+    ASSERT_GE(helper.Get(), 0) << "the helper did not start";
+    EXPECT_FALSE(IsReadable(helper.Get(), 0));
+
+    EXPECT_EQ(kill_team(team), B_OK);
+    EXPECT_EQ(Quit(team).signal, SIGKILL);
+    EXPECT_TRUE(IsReadable(helper.Get(), int(std::chrono::milliseconds(kDeadline).count())))
+        << "the helper outlived its leader";
+}
+
+TEST_F(RosterProbeTest, AHelperHoldingThePipeDoesNotHoldBackTheQuitNotice)
+{
+    Fd reader;
+    const std::string fifo = MakeFifo(&reader);
+    const team_id team = Launch({"write", "before\n", "hold", fifo, "write", "after\n"},
+                                B_LAUNCH_READ_ERRORS | B_LAUNCH_OWN_GROUP);
+    Fd helper(HelperPidfd(reader));
+    ASSERT_GE(helper.Get(), 0) << "the helper did not start";
+    const Notice notice = Quit(team);
+    EXPECT_EQ(notice.exitStatus, 0);
+    EXPECT_EQ(notice.lastLines, "before\nafter\n");
+    // Still running, standard error still open: the end was told without waiting for it.
+    EXPECT_FALSE(IsReadable(helper.Get(), 0));
+    ASSERT_EQ(syscall(SYS_pidfd_send_signal, helper.Get(), SIGKILL, nullptr, 0), 0);
+    EXPECT_TRUE(IsReadable(helper.Get(), int(std::chrono::milliseconds(kDeadline).count())));
+}
+
+TEST_F(RosterProbeTest, LaunchesLeaveNoDescriptorOpenInThisProcess)
+{
+    // The first launch starts what the roster keeps for good (its thread's wake-up).
+    Quit(Launch({}, B_LAUNCH_READ_ERRORS));
+    const int before = OpenDescriptors();
+
+    std::string garbage = fTemp.MakeFile("garbage", "\x01\x02\x03 no format the kernel knows");
+    ASSERT_EQ(chmod(garbage.c_str(), 0755), 0);
+    entry_ref garbageRef = RefFor(garbage);
+    for (uint32 options :
+         {uint32(B_LAUNCH_READ_ERRORS), uint32(B_LAUNCH_READ_ERRORS | B_LAUNCH_OWN_GROUP)}) {
+        EXPECT_EQ(be_roster->Launch(&garbageRef, 0, nullptr, nullptr, options),
+                  B_LAUNCH_FAILED_EXECUTABLE);
+        Quit(Launch({"lines", "10000", "exit", "2"}, options));
+        Quit(Launch({"status", "5", "signal", "6"}, options));
+        const team_id paused = Launch({"pause"}, options);
+        EXPECT_EQ(kill_team(paused), B_OK);
+        Quit(paused);
+    }
+    // The last descriptors are closed just after the last notice went out.
+    const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
+    while (OpenDescriptors() != before && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // Temporary XDG folders holding a MIME database of our own.

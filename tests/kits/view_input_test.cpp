@@ -283,14 +283,21 @@ TEST_F(ViewInputTest, ModalWindowTakesTheInputOfTheOtherWindows)
     modal->Show();
     ASSERT_TRUE(Settle(modal));
 
+    // The desktop's close request is no input: it still asks the window, which decides.
+    window->Lock();
+    window->agree = false;
+    window->Unlock();
     ASSERT_EQ(InputInjector::Click(window, BPoint(20, 20)), B_OK);
     ASSERT_EQ(InputInjector::Close(window), B_OK);
     ASSERT_EQ(InputInjector::Click(modal, BPoint(5, 5)), B_OK);
     ASSERT_TRUE(Settle(window));
     ASSERT_TRUE(Settle(modal));
     EXPECT_TRUE(left->events.empty());
-    EXPECT_EQ(window->asked, 0);
     EXPECT_EQ(inside->Clicks().size(), 2u);
+    window->Lock();
+    EXPECT_EQ(window->asked, 1);
+    window->agree = true;
+    window->Unlock();
 
     modal->Hide();
     ASSERT_EQ(InputInjector::Click(window, BPoint(20, 20)), B_OK);

@@ -28,6 +28,7 @@
 #include "interface/Menu.h"
 #include "interface/MenuField.h"
 #include "interface/MenuItem.h"
+#include "interface/StatusBar.h"
 #include "interface/StringView.h"
 #include "interface/TextControl.h"
 #include "interface/TextView.h"
@@ -35,6 +36,7 @@
 #include "storage/Entry.h"
 #include "storage/Node.h"
 #include "storage/NodeInfo.h"
+#include "system/EncodeFixture.h"
 #include "system/SystemFixture.h"
 
 namespace
@@ -46,161 +48,8 @@ using harness::FindView;
 using harness::IsEnabled;
 using harness::TextOf;
 
-class EncodeTest : public SystemTest
-{
-protected:
-    void SetUp() override
-    {
-        SystemTest::SetUp();
-        records = Path("records");
-        fs::create_directories(records);
-        setenv("TVK_ENCODER_DIR", records.c_str(), 1);
-        unsetenv("TVK_ENCODER_HOLD");
-        unsetenv("TVK_ENCODER_STATUS");
-    }
-    void TearDown() override
-    {
-        // The program first, so that it starts no encoder while the last ones end; then
-        // every encoder is let go and waited for, so that none writes into the folder
-        // as it goes.
-        if (app && loop.joinable() && !quit) {
-            app->PostMessage(B_QUIT_REQUESTED);
-            EXPECT_TRUE(WaitForQuit()) << "the application did not quit";
-        }
-        for (pid_t pid : Launches()) {
-            if (IsEncoder(pid)) {
-                Release(pid, false);
-                EXPECT_TRUE(harness::WaitFor([&] { return !IsEncoder(pid); }));
-            }
-        }
-        SystemTest::TearDown();
-    }
-
-    // Starts the program with these rows (through a list file) and the test encoder.
-    void LaunchWithRows(const std::vector<std::string>& rows, bool hold)
-    {
-        if (hold)
-            setenv("TVK_ENCODER_HOLD", "1", 1);
-        std::string bytes = kHeader;
-        for (const std::string& row : rows)
-            bytes += "0;" + row + "\n";
-        ASSERT_NO_FATAL_FAILURE(Launch({MakeFile("start.tvk", bytes)}));
-        UseEncoder(TVK_TEST_ENCODER);
-        ASSERT_TRUE(window->Lock());
-        progress = window->GetProgressWindow();
-        window->Unlock();
-    }
-    void UseEncoder(const std::string& location)
-    {
-        ASSERT_TRUE(window->Lock());
-        strcpy(app->encoder_location.get(), location.c_str());
-        window->Unlock();
-    }
-
-    void ClickEncode() { harness::Click(FindView(window, "EncodeButton")); }
-    // When the click ends in an alert, the main window waits in it: the click is only
-    // delivered, the window is not waited for.
-    void ClickEncodeForAlert()
-    {
-        window->Lock();
-        const BPoint where = harness::CenterInWindow(FindView(window, "EncodeButton"));
-        window->Unlock();
-        ASSERT_EQ(InputInjector::Click(window, where), B_OK);
-        InputInjector::WaitUntilProcessed();
-    }
-    bool Encoding()
-    {
-        window->Lock();
-        bool encoding = window->IsEncoding();
-        window->Unlock();
-        return encoding;
-    }
-    bool ProgressShown()
-    {
-        progress->Lock();
-        bool shown = !progress->IsHidden();
-        progress->Unlock();
-        return shown;
-    }
-    bool WaitForRunEnd()
-    {
-        return harness::WaitFor([&] { return !Encoding() && !ProgressShown(); });
-    }
-
-    // The encoders launched so far, in order.
-    std::vector<pid_t> Launches()
-    {
-        std::vector<pid_t> pids;
-        std::istringstream lines(ReadFile(records + "/launches"));
-        for (std::string line; std::getline(lines, line);)
-            pids.push_back(pid_t(std::stol(line)));
-        return pids;
-    }
-    bool WaitForLaunches(size_t count)
-    {
-        return harness::WaitFor([&] { return Launches().size() >= count; });
-    }
-    // The arguments an encoder was given, its own path left out.
-    Arguments ArgumentsOf(pid_t pid)
-    {
-        const std::string bytes = ReadFile(records + "/" + std::to_string(pid) + ".argv");
-        Arguments arguments;
-        for (size_t start = 0; start < bytes.size();) {
-            const size_t end = bytes.find('\0', start);
-            arguments.push_back(bytes.substr(start, end - start));
-            start = end + 1;
-        }
-        if (!arguments.empty())
-            arguments.erase(arguments.begin());
-        return arguments;
-    }
-    Arguments LastArguments()
-    {
-        const std::vector<pid_t> pids = Launches();
-        return pids.empty() ? Arguments{"<no launch>"} : ArgumentsOf(pids.back());
-    }
-
-    static bool IsAlive(pid_t pid)
-    {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-    }
-    static bool IsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
-    // Still running the test encoder: a process id that has ended may be someone else's.
-    static bool IsEncoder(pid_t pid)
-    {
-        std::error_code error;
-        const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-        return !error && program == fs::canonical(TVK_TEST_ENCODER);
-    }
-    // Lets a held encoder end; with `wait`, until it has been reaped.
-    void Release(pid_t pid, bool wait = true)
-    {
-        const std::string gate = records + "/" + std::to_string(pid) + ".gate";
-        const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            close(fd);
-        else if (IsEncoder(pid))
-            kill(pid, SIGKILL); // not waiting at its gate yet: it must not outlive us
-        if (wait) {
-            EXPECT_TRUE(harness::WaitFor([&] { return IsGone(pid); }));
-        }
-    }
-
-    std::string Label(BStringView* view)
-    {
-        progress->Lock();
-        std::string text = view->Text();
-        progress->Unlock();
-        return text;
-    }
-    bool Overlapped() { return fs::exists(records + "/overlap"); }
-
-    std::string records;
-    ProgressWindow* progress = nullptr;
-};
+using encode_test::AppHold;
+using encode_test::EncodeTest;
 
 TEST_F(EncodeTest, AFreshProgressWindowIsHiddenWithItsViewsAndCannotBeClosed)
 {
@@ -220,17 +69,20 @@ TEST_F(EncodeTest, AFreshProgressWindowIsHiddenWithItsViewsAndCannotBeClosed)
     const BRect head = heading->Frame();
     const BRect name = progress->fileNameView->Frame();
     const BRect number = progress->fileNumberView->Frame();
+    const BRect bar = progress->fileProgressBar->Frame();
     const BRect skip = progress->skipButton->Frame();
     const BRect stop = progress->stopButton->Frame();
     EXPECT_EQ(head.LeftTop(), BPoint(5, 5));
     EXPECT_EQ(name, BRect(5, head.bottom + 6, 335, head.bottom + 21));
     EXPECT_EQ(number, BRect(5, name.bottom + 6, 335, name.bottom + 21));
-    EXPECT_EQ(skip.LeftTop(), BPoint(5, number.bottom + 6));
-    EXPECT_EQ(stop.LeftTop(), BPoint(skip.right + 5, number.bottom + 6));
+    // The bar stands between the position and the buttons, which move down by it.
+    EXPECT_EQ(skip.LeftTop(), BPoint(5, bar.bottom + 6));
+    EXPECT_EQ(stop.LeftTop(), BPoint(skip.right + 5, bar.bottom + 6));
     EXPECT_STREQ(progress->skipButton->Label(), "Skip file");
     EXPECT_STREQ(progress->stopButton->Label(), "Stop encoding");
     EXPECT_EQ(progress->Bounds().Width(), 340);
-    EXPECT_EQ(progress->Bounds().Height(), 3 * head.Height() + 28 + skip.Height());
+    EXPECT_EQ(progress->Bounds().Height(),
+              3 * head.Height() + 28 + skip.Height() + bar.Height() + 1 + 6);
     progress->Unlock();
 
     // Shown by a run, a close request from the desktop leaves it where it is.
@@ -336,25 +188,6 @@ TEST_F(EncodeTest, EveryPathReachesTheEncoderAsOneArgumentByteForByte)
     }
     EXPECT_TRUE(WaitForRunEnd());
 }
-
-// Holds the application's loop between two messages: the roster's quit notices wait in
-// its queue until the hold ends.
-class AppHold
-{
-public:
-    explicit AppHold(BApplication* application) : app(application) { held = app->Lock(); }
-    ~AppHold() { End(); }
-    void End()
-    {
-        if (held)
-            app->Unlock();
-        held = false;
-    }
-    bool held;
-
-private:
-    BApplication* app;
-};
 
 TEST_F(EncodeTest, SkipKillsTheEncoderAndTheButtonsWaitForTheNextLaunch)
 {
@@ -464,7 +297,7 @@ TEST_F(EncodeTest, AnEncoderThatCannotBeLaunchedEndsTheRun)
     EXPECT_EQ(LastArguments(), Arguments{Path("a.wav")});
 }
 
-TEST_F(EncodeTest, EncodersThatFailOrAreKilledLetTheRunGoOn)
+TEST_F(EncodeTest, EncodersThatFailOrAreKilledLetTheRunGoOnAndAreToldAtTheEnd)
 {
     setenv("TVK_ENCODER_STATUS", "1", 1);
     const std::vector<std::string> rows = {Path("a.wav"), Path("b.wav"), Path("c.wav")};
@@ -473,10 +306,14 @@ TEST_F(EncodeTest, EncodersThatFailOrAreKilledLetTheRunGoOn)
     ASSERT_TRUE(WaitForLaunches(1));
     ASSERT_EQ(kill(Launches().back(), SIGTERM), 0);
     ASSERT_TRUE(WaitForLaunches(2));
-    Release(Launches().back()); // ends with status 1
+    Release(Launches().back(), false); // ends with status 1
     ASSERT_TRUE(WaitForLaunches(3));
     EXPECT_EQ(LastArguments(), Arguments{rows[2]});
-    Release(Launches().back());
+    Release(Launches().back(), false);
+    std::string text;
+    ASSERT_TRUE(harness::AnswerAlert("EncodeErrors", "OK", &text));
+    EXPECT_EQ(text, "3 of 3 files could not be encoded:\na.wav: ended by signal 15\n"
+                    "b.wav: exit status 1\nc.wav: exit status 1\n");
     EXPECT_TRUE(WaitForRunEnd());
 }
 
@@ -611,8 +448,15 @@ TEST_F(EncodeTest, TheOptionsTabAndTheProgressWindowLookAsRecorded)
     ASSERT_TRUE(harness::ChooseFromMenuField(window, "BitrateField", "192 kbps"));
     harness::TypeIntoField(window, "ExtraParam", "-q 5 --downmix");
     EXPECT_EQ(harness::CompareWithReference(window, "encoder_options"), "");
+    setenv("TVK_ENCODER_METER", "45.3", 1);
     ClickEncode();
     ASSERT_TRUE(WaitForLaunches(1));
+    ASSERT_TRUE(harness::WaitFor([&] {
+        progress->Lock();
+        const float value = progress->fileProgressBar->CurrentValue();
+        progress->Unlock();
+        return value > 45;
+    }));
     harness::Settle(progress);
     EXPECT_EQ(harness::CompareWithReference(progress, "progress_window"), "");
 }

@@ -17,6 +17,9 @@
 #include "harness/Harness.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
+#include "interface/Menu.h"
+#include "interface/MenuField.h"
+#include "interface/MenuItem.h"
 #include "interface/TextControl.h"
 #include "interface/TextView.h"
 #include "options/OptionsView.h"
@@ -223,6 +226,44 @@ TEST_F(OptionsTest, TypingAndTheCheckBoxesChangeTheSettingsInMemoryUntilQuit)
     EXPECT_TRUE(reader.dont_clear_on_open);
     EXPECT_FALSE(reader.dont_close_on_add);
     EXPECT_TRUE(reader.self_register_mime_type);
+}
+
+TEST_F(OptionsTest, FilesAtOnceOffersOnePerProcessorAndIsKeptAtQuit)
+{
+    const int32 most = TFApp::MaxFilesAtOnce();
+    const int32 stored = most;
+    Store("files_at_once", B_INT32_TYPE, &stored, sizeof(stored));
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    window->Lock();
+    BMenuField* field = options->filesAtOnceField;
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(field->Name(), "FilesAtOnce");
+    EXPECT_STREQ(field->Label(), "Files at once:");
+    EXPECT_EQ(field->Frame().top, options->FindView("RegisterMIMETypeNow")->Frame().bottom + 5);
+    EXPECT_LE(field->Frame().bottom, options->Bounds().bottom) << "the tab has room for it";
+    BMenu* menu = field->Menu();
+    ASSERT_EQ(menu->CountItems(), most);
+    for (int32 i = 0; i < most; i++)
+        EXPECT_EQ(std::string(menu->ItemAt(i)->Label()), std::to_string(i + 1));
+    EXPECT_EQ(menu->IndexOf(menu->FindMarked()), most - 1) << "starts from the setting";
+    window->Unlock();
+
+    ASSERT_TRUE(harness::ChooseFromMenuField(window, "FilesAtOnce", "1"));
+    window->Lock();
+    EXPECT_EQ(app->files_at_once, 1);
+    window->Unlock();
+    if (most > 1) {
+        ASSERT_TRUE(harness::ChooseFromMenuField(window, "FilesAtOnce", "2"));
+        window->Lock();
+        EXPECT_EQ(app->files_at_once, 2);
+        window->Unlock();
+    }
+    ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Exit"));
+    ASSERT_TRUE(WaitForQuit());
+    TFApp reader;
+    reader.ReadOptions();
+    EXPECT_EQ(reader.files_at_once, most > 1 ? 2 : 1);
 }
 
 TEST_F(OptionsTest, ALinkChosenInLocateOggencIsKeptAsTheLinkAndUsedByTheNextRun)

@@ -231,4 +231,44 @@ TEST_F(SettingsTest, ExecutableThatCannotBeWrittenKeepsItsOldAttributes)
     EXPECT_EQ(Stored("encoder_location", B_STRING_TYPE), "<error>");
 }
 
+TEST_F(SettingsTest, FilesAtOnceIsAFourByteCountThatReadsAsOneWhenItIsNotOne)
+{
+    const int32 most = TFApp::MaxFilesAtOnce();
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, 32);
+    struct Case {
+        const char* what;
+        std::string bytes; // empty: no attribute
+        type_code type;
+        int32 expected;
+    };
+    auto bytesOf = [](int32 value) { return std::string(reinterpret_cast<char*>(&value), 4); };
+    const Case cases[] = {
+        {"absent", "", B_INT32_TYPE, 1},
+        {"one", bytesOf(1), B_INT32_TYPE, 1},
+        {"the most this machine offers", bytesOf(most), B_INT32_TYPE, most},
+        {"more than the processors", bytesOf(most + 1), B_INT32_TYPE, 1},
+        {"zero", bytesOf(0), B_INT32_TYPE, 1},
+        {"negative", bytesOf(-3), B_INT32_TYPE, 1},
+        {"two bytes", std::string("\2\0", 2), B_INT32_TYPE, 1},
+        {"eight bytes", bytesOf(1) + bytesOf(0), B_INT32_TYPE, 1},
+        {"another type", bytesOf(1), B_STRING_TYPE, 1},
+    };
+    for (const Case& c : cases) {
+        BNode node(executable.c_str());
+        node.RemoveAttr("files_at_once");
+        if (!c.bytes.empty())
+            Store("files_at_once", c.type, c.bytes.data(), c.bytes.size());
+        TFApp app;
+        app.ReadOptions();
+        EXPECT_EQ(app.files_at_once, c.expected) << c.what;
+    }
+
+    TFApp app;
+    app.ReadOptions();
+    app.files_at_once = most;
+    app.WriteOptions();
+    EXPECT_EQ(Stored("files_at_once", B_INT32_TYPE), bytesOf(most));
+}
+
 } // namespace
