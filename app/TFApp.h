@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/Application.h"
 #include "app/Messenger.h"
@@ -23,7 +24,9 @@ public:
     void AboutRequested() override;
 
     // Settings store on the executable's own attributes; reading never fails, a value
-    // that cannot be read takes its default.
+    // that cannot be read takes its default. Writing stores only what this copy of the
+    // program changed since it read them (and what is missing on the file), so that two
+    // copies running at once do not undo each other's changes.
     void ReadOptions();
     void WriteOptions();
 
@@ -42,6 +45,16 @@ private:
     // The main window locked, or null when it has gone: it deletes itself when it quits,
     // and notices and panels may still reach the application afterwards.
     MainWindow* LockMainWindow() const;
+
+    // The settings as read, or as written last.
+    struct StoredSettings {
+        std::string encoderLocation;
+        bool dontCloseOnAdd = false;
+        bool dontClearOnOpen = false;
+        bool selfRegisterMimeType = true;
+        int32 filesAtOnce = 1;
+    };
+    StoredSettings storedSettings;
 
     entry_ref launchRef;
     MainWindow* mainWindow = nullptr; // deletes itself when it quits

@@ -89,6 +89,8 @@ void TFApp::ReadOptions()
     dont_clear_on_open = ReadSwitch(file, kDontClearOnOpenAttr, false);
     self_register_mime_type = ReadSwitch(file, kSelfRegisterAttr, true);
     files_at_once = ReadFilesAtOnce(file);
+    storedSettings = {location, dont_close_on_add, dont_clear_on_open, self_register_mime_type,
+                      files_at_once};
 }
 
 void TFApp::WriteOptions()
@@ -100,10 +102,23 @@ void TFApp::WriteOptions()
     if (file.InitCheck() != B_OK)
         return;
 
+    // A setting this copy left as it found it keeps whatever another copy stored since.
+    auto wanted = [&](const char* name, bool changed) {
+        attr_info info;
+        return changed || file.GetAttrInfo(name, &info) != B_OK;
+    };
+    StoredSettings& stored = storedSettings;
     const char* location = encoder_location.get();
-    file.WriteAttr(kLocationAttr, B_STRING_TYPE, 0, location, strlen(location) + 1);
-    WriteSwitch(file, kDontCloseOnAddAttr, dont_close_on_add);
-    WriteSwitch(file, kDontClearOnOpenAttr, dont_clear_on_open);
-    WriteSwitch(file, kSelfRegisterAttr, self_register_mime_type);
-    file.WriteAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, &files_at_once, sizeof(files_at_once));
+    if (wanted(kLocationAttr, stored.encoderLocation != location))
+        file.WriteAttr(kLocationAttr, B_STRING_TYPE, 0, location, strlen(location) + 1);
+    if (wanted(kDontCloseOnAddAttr, stored.dontCloseOnAdd != dont_close_on_add))
+        WriteSwitch(file, kDontCloseOnAddAttr, dont_close_on_add);
+    if (wanted(kDontClearOnOpenAttr, stored.dontClearOnOpen != dont_clear_on_open))
+        WriteSwitch(file, kDontClearOnOpenAttr, dont_clear_on_open);
+    if (wanted(kSelfRegisterAttr, stored.selfRegisterMimeType != self_register_mime_type))
+        WriteSwitch(file, kSelfRegisterAttr, self_register_mime_type);
+    if (wanted(kFilesAtOnceAttr, stored.filesAtOnce != files_at_once))
+        file.WriteAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, &files_at_once, sizeof(files_at_once));
+    stored = {location, dont_close_on_add, dont_clear_on_open, self_register_mime_type,
+              files_at_once};
 }

@@ -11,6 +11,7 @@
 #include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
+#include "app/QuitSignals.h"
 #include "interface/Font.h"
 #include "server/DisplayServer.h"
 #include "server/GlyphCache.h"
@@ -123,6 +124,8 @@ BApplication::~BApplication()
 thread_id BApplication::Run()
 {
     AdoptCallingThread();
+    // A logout or `kill` quits as the desktop's quit would, for as long as the loop runs.
+    QuitSignals signals(this);
     DeliverLaunchDocuments();
     PostMessage(B_READY_TO_RUN);
     Loop();

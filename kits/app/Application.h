@@ -21,7 +21,8 @@ public:
 
     status_t InitCheck() const { return fInitStatus; }
 
-    // Runs the loop in the calling thread; returns when the application quits.
+    // Runs the loop in the calling thread; returns when the application quits. Meanwhile
+    // SIGTERM and SIGHUP post B_QUIT_REQUESTED to it (a second one ends the process).
     thread_id Run() override;
     // Ends the loop; Run returns. Windows still open are quit first.
     void Quit() override;

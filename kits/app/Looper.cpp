@@ -240,23 +240,32 @@ void BLooper::Quit()
 {
     // Whoever deletes the looper holds its lock while it goes, so that no one who finds
     // it meanwhile can lock a half-destroyed looper.
-    if (!fRunning && !fThreadObject.joinable()) {
-        // Never ran: nothing to stop.
-        Lock();
-        delete this;
-        return;
-    }
     if (find_thread(nullptr) == fThread) {
         fQuitting = true;
         return;
     }
+    bool another, neverRan;
     {
         std::lock_guard guard(fQueueMutex);
+        another = fJoiner;
         fJoiner = true;
+        neverRan = !fRunning && !fThreadObject.joinable();
+    }
+    if (another) {
+        // Someone else already ends the looper (the application quitting its windows
+        // while a window's owner deletes it): that one joins and deletes it, maybe the
+        // moment the lock is free, so nothing of ours is touched after.
+        UnlockFully();
+        return;
+    }
+    if (neverRan) {
+        // Nothing to stop.
+        Lock();
+        delete this;
+        return;
     }
     PostMessage(_QUIT_LOOPER_);
-    while (IsLocked())
-        Unlock();
+    UnlockFully();
     if (fThreadObject.joinable())
         fThreadObject.join();
     Lock();
@@ -454,6 +463,16 @@ void BLooper::Unlock()
         fOwner = std::thread::id();
         fLockCondition.notify_one();
     }
+}
+
+void BLooper::UnlockFully()
+{
+    std::lock_guard lock(fLockMutex);
+    if (fLockCount == 0 || fOwner != std::this_thread::get_id())
+        return;
+    fLockCount = 0;
+    fOwner = std::thread::id();
+    fLockCondition.notify_one();
 }
 
 bool BLooper::IsLocked() const

@@ -134,6 +134,8 @@ private:
     };
     status_t Enqueue(std::unique_ptr<BMessage> message, int32 handlerToken);
     void DispatchEnvelope(Envelope& envelope);
+    // Gives up every level of the lock the calling thread holds, in one step.
+    void UnlockFully();
     void ThreadEntry();
     void FinishBatch(size_t count);
 

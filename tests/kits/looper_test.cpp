@@ -167,4 +167,37 @@ TEST(Looper, QuitRequestedCanRefuse)
     looper->Quit();
 }
 
+// Counts its deletions; two at once would be a double free, one missing a hang.
+class CountedLooper : public BLooper
+{
+public:
+    explicit CountedLooper(std::atomic<int>* deleted) : BLooper("counted"), fDeleted(deleted) {}
+    ~CountedLooper() override { (*fDeleted)++; }
+
+private:
+    std::atomic<int>* fDeleted;
+};
+
+TEST(Looper, TwoThreadsQuittingOneLooperAtOnceEndItOnce)
+{
+    // The application quitting its windows while a window's owner deletes it: each
+    // holds the lock in turn and calls Quit; only one may join and delete.
+    for (int round = 0; round < 200; round++) {
+        std::atomic<int> deleted = 0;
+        auto* looper = new CountedLooper(&deleted);
+        looper->Run();
+        const int32 token = looper->LooperToken();
+        auto quitter = [token] {
+            if (BLooper* found = BLooper::LockLooperForToken(token))
+                found->Quit();
+        };
+        auto first = std::async(std::launch::async, quitter);
+        auto second = std::async(std::launch::async, quitter);
+        ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        ASSERT_EQ(deleted, 1) << round;
+        ASSERT_FALSE(BLooper::IsTokenValid(token));
+    }
+}
+
 } // namespace

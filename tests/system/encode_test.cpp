@@ -400,6 +400,37 @@ TEST_F(EncodeTest, QuittingDuringARunLeavesTheEncoderRunningAndStartsNoOther)
     EXPECT_EQ(Launches().size(), 1u);
 }
 
+// A logout or `kill` during a run: the program quits as the desktop's quit would, its
+// settings written, the running encoder left to finish.
+class EncodeSignalTest : public EncodeTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EncodeSignalTest, QuitsAsTheDesktopWouldWithTheSettingsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchWithRows({Path("a.wav"), Path("b.wav")}, true));
+    ClickEncode();
+    ASSERT_TRUE(WaitForLaunches(1));
+    const pid_t encoder = Launches().back();
+    ASSERT_TRUE(window->Lock());
+    app->dont_close_on_add = true;
+    window->Unlock();
+    ASSERT_EQ(kill(getpid(), GetParam()), 0);
+    ASSERT_TRUE(WaitForQuit());
+    EXPECT_TRUE(IsAlive(encoder)) << "the running encoder is left to finish";
+    BNode node(executable.c_str());
+    uint8 stored = 0;
+    EXPECT_EQ(node.ReadAttr("dont_close_on_add", B_BOOL_TYPE, 0, &stored, 1), 1);
+    EXPECT_EQ(stored, 1);
+    Release(encoder);
+    EXPECT_EQ(Launches().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EncodeSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "HangUp");
+                         });
+
 TEST_F(EncodeTest, ALongRunLeavesNoZombieAndLeaksNoDescriptor)
 {
     constexpr size_t kFiles = 200;

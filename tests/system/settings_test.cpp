@@ -271,4 +271,35 @@ TEST_F(SettingsTest, FilesAtOnceIsAFourByteCountThatReadsAsOneWhenItIsNotOne)
     EXPECT_EQ(Stored("files_at_once", B_INT32_TYPE), bytesOf(most));
 }
 
+TEST_F(SettingsTest, TwoCopiesEachWriteOnlyWhatTheyChanged)
+{
+    TFApp first;
+    first.ReadOptions();
+    first.WriteOptions(); // the first quit stores every setting
+    EXPECT_EQ(Stored("dont_close_on_add", B_BOOL_TYPE), std::string(1, '\0'));
+
+    // Two copies start from the same stored settings; each changes something else.
+    TFApp one, two;
+    one.ReadOptions();
+    two.ReadOptions();
+    one.dont_close_on_add = true;
+    strcpy(one.encoder_location.get(), "/opt/one/oggenc");
+    two.dont_clear_on_open = true;
+    one.WriteOptions();
+    two.WriteOptions(); // the last to quit keeps what the other changed
+    EXPECT_EQ(Stored("encoder_location", B_STRING_TYPE), std::string("/opt/one/oggenc") + '\0');
+    EXPECT_EQ(Stored("dont_close_on_add", B_BOOL_TYPE), std::string(1, '\1'));
+    EXPECT_EQ(Stored("dont_clear_on_open", B_BOOL_TYPE), std::string(1, '\1'));
+
+    // A setting changed back to what it was read as counts as unchanged; one removed
+    // meanwhile is written again.
+    BNode node(executable.c_str());
+    ASSERT_EQ(node.RemoveAttr("self_register_mime_type"), B_OK);
+    two.dont_clear_on_open = false;
+    two.dont_clear_on_open = true;
+    two.WriteOptions();
+    EXPECT_EQ(Stored("self_register_mime_type", B_BOOL_TYPE), std::string(1, '\1'));
+    EXPECT_EQ(Stored("dont_close_on_add", B_BOOL_TYPE), std::string(1, '\1'));
+}
+
 } // namespace
