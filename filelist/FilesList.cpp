@@ -247,8 +247,13 @@ void FilesList::Save(const char* path)
         return;
     }
     BNodeInfo(file.Node()).SetType(kListMimeType);
-    if (file.Commit() != B_OK)
-        ShowAlert("SaveWriteError", kSaveWriteError, B_STOP_ALERT);
+    if (file.Commit() != B_OK) {
+        // A list written in place whose old bytes could not be put back says so.
+        std::string text = kSaveWriteError;
+        if (file.LeftIncomplete())
+            text.append(" The saved list may be incomplete.");
+        ShowAlert("SaveWriteError", text.c_str(), B_STOP_ALERT);
+    }
 }
 
 void FilesList::Open(const char* path)

@@ -1,6 +1,9 @@
 // The list MIME type in the desktop's database: installed with its descriptions, this
 // program as its preferred application, the "tvk" extension and the program's own icons;
-// deleted on request. An installed type is never changed here.
+// deleted on request. An installed type is never changed here, and a file of the
+// database that cannot be read is never written or removed: the alert names it.
+#include <string>
+
 #include "app/Alerts.h"
 #include "app/Commands.h"
 #include "app/Message.h"
@@ -14,6 +17,16 @@ namespace
 {
 
 constexpr const char* kListDescription = "Tarvik OggVorbis Frontend list";
+
+// The outcome, and the file that was left as it was because it could not be read.
+std::string Result(const char* outcome, const BMimeType& type)
+{
+    std::string text = outcome;
+    if (const char* unreadable = type.UnreadableFile())
+        text +=
+            std::string(" Could not read \u201C") + unreadable + "\u201D; it was left as it is.";
+    return text;
+}
 
 // The icons of our own executable; the type is installed without them when they cannot
 // be read.
@@ -38,7 +51,7 @@ void CopyAppIcons(BMimeType& type)
 void TFApp::RegisterMIMEType(bool showResult)
 {
     BMimeType type(kListMimeType);
-    const char* result;
+    std::string result;
     if (type.IsInstalled()) {
         result = "MIME type was already installed.";
     } else {
@@ -49,21 +62,30 @@ void TFApp::RegisterMIMEType(bool showResult)
         extensions.AddString("extensions", "tvk");
         type.SetFileExtensions(&extensions);
         CopyAppIcons(type);
-        result = type.Install() == B_OK ? "MIME type successfully installed."
-                                        : "Error installing MIME type.";
+        // A package file that cannot be read fails the install, and is named.
+        const status_t status = type.Install();
+        result = Result(status == B_OK                     ? "MIME type successfully installed."
+                        : type.UnreadableFile() != nullptr ? "Can't install MIME type."
+                                                           : "Error installing MIME type.",
+                        type);
     }
     if (showResult)
-        ShowAlert("MimeInstalled", result, B_INFO_ALERT);
+        ShowAlert("MimeInstalled", result.c_str(), B_INFO_ALERT);
 }
 
 void TFApp::UnregisterMIMEType()
 {
     BMimeType type(kListMimeType);
-    const char* result;
-    if (type.IsInstalled())
-        result =
-            type.Delete() == B_OK ? "MIME type successfully deleted." : "Error deleting MIME type.";
-    else
+    // Delete looks the type up itself: a package file that cannot be read is neither
+    // installed nor missing, and is named rather than removed.
+    const status_t status = type.Delete();
+    std::string result;
+    if (status == B_ENTRY_NOT_FOUND)
         result = "Can't delete MIME type; it was not installed.";
-    ShowAlert("MimeDeleted", result, B_INFO_ALERT);
+    else
+        result = Result(status == B_OK                     ? "MIME type successfully deleted."
+                        : type.UnreadableFile() != nullptr ? "Can't delete MIME type."
+                                                           : "Error deleting MIME type.",
+                        type);
+    ShowAlert("MimeDeleted", result.c_str(), B_INFO_ALERT);
 }

@@ -4,15 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 #include "storage/Entry.h"
 #include "storage/Node.h"
 #include "storage/Path.h"
+#include "support/Errors.h"
 
 namespace
 {
@@ -21,6 +24,8 @@ constexpr int kNameAttempts = 100;
 // Large enough to be few system calls for a whole music library, small enough that one
 // write never comes near the kernel's limit for a single call.
 constexpr size_t kWriteChunk = size_t(1) << 20;
+// The most of an old file written in place that is kept to be put back.
+constexpr off_t kMaxKeptBytes = off_t(64) << 20;
 constexpr const char* kAccessList = "system.posix_acl_access";
 
 // ".tvk-" and six letters or digits: 11 bytes, inside the 14 that every POSIX file
@@ -35,6 +40,8 @@ std::string TemporaryName()
         name += kLetters[pick(random)];
     return name;
 }
+
+// ---- Attributes
 
 // The names of the node's extended attributes; none where the file system keeps none.
 std::vector<std::string> AttributeNames(int fd)
@@ -65,14 +72,29 @@ std::vector<std::string> AttributeNames(int fd)
     return names;
 }
 
+bool ReadAttribute(int fd, const std::string& name, std::string* value)
+{
+    for (int attempt = 0; attempt < 4; attempt++) {
+        ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value->resize(size_t(size));
+        size = fgetxattr(fd, name.c_str(), value->data(), value->size());
+        if (size >= 0) {
+            value->resize(size_t(size));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
 bool CopyAttribute(int from, int to, const std::string& name)
 {
-    ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
-    if (size < 0)
-        return false;
-    std::vector<char> value(static_cast<size_t>(size));
-    size = fgetxattr(from, name.c_str(), value.data(), value.size());
-    return size >= 0 && fsetxattr(to, name.c_str(), value.data(), size_t(size), 0) == 0;
+    std::string value;
+    return ReadAttribute(from, name, &value) &&
+           fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
 }
 
 // The old file's attributes carried over to its replacement. Most are the user's own
@@ -102,18 +124,130 @@ bool KeepIdentity(int from, int to)
            fchmod(to, old.st_mode & 07777) == 0 && CopyAttributes(from, to);
 }
 
-// What is left to do with a half-written file that may not be removed; should even this
-// fail, nothing more can be done about it.
-void Empty(int fd)
+// The node's attributes by name, with their values where they may be read.
+std::vector<std::pair<std::string, std::optional<std::string>>> AttributesOf(int fd)
 {
-    if (ftruncate(fd, 0) != 0)
-        return;
+    std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
+    for (const std::string& name : AttributeNames(fd)) {
+        std::string value;
+        if (ReadAttribute(fd, name, &value))
+            attributes.emplace_back(name, std::move(value));
+        else
+            attributes.emplace_back(name, std::nullopt);
+    }
+    return attributes;
 }
+
+// Makes the node's attributes those it had: what was added goes, what was changed or
+// removed comes back. One whose value could not be read is left alone, and so is what
+// cannot be put back.
+void PutBackAttributes(int fd,
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& old)
+{
+    for (const std::string& name : AttributeNames(fd)) {
+        const bool wasThere = std::any_of(
+            old.begin(), old.end(), [&](const auto& attribute) { return attribute.first == name; });
+        if (!wasThere)
+            fremovexattr(fd, name.c_str());
+    }
+    for (const auto& [name, value] : old) {
+        std::string now;
+        if (value && (!ReadAttribute(fd, name, &now) || now != *value))
+            fsetxattr(fd, name.c_str(), value->data(), value->size(), 0);
+    }
+}
+
+// ---- Bytes
 
 status_t OpenError(int error)
 {
     // A FIFO without a reader refuses a writer that will not wait: it is no file.
     return error == ENXIO ? B_BAD_TYPE : StatusFromErrno(error);
+}
+
+// Writes the bytes at `offset` on; `*done` counts those written, also when it fails.
+status_t WriteAt(int fd, const char* bytes, size_t size, off_t offset, size_t* done)
+{
+    *done = 0;
+    while (*done < size) {
+        const ssize_t count =
+            pwrite(fd, bytes + *done, std::min(kWriteChunk, size - *done), offset + off_t(*done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return StatusFromErrno(errno);
+        if (count == 0)
+            return B_IO_ERROR;
+        *done += size_t(count);
+    }
+    return B_OK;
+}
+
+bool ReadAt(int fd, size_t size, std::string* bytes)
+{
+    try {
+        bytes->resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t count = pread(fd, bytes->data() + done, size - done, off_t(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += size_t(count);
+    }
+    return true;
+}
+
+off_t SizeOf(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// Gives the file the length `size`; should even this fail, nothing more can be done.
+bool CutTo(int fd, off_t size)
+{
+    return SizeOf(fd) == size || ftruncate(fd, size) == 0;
+}
+
+// Gives the file room for `newSize` bytes before any of them is written; where room
+// cannot be had, the file is left at its old size. A file system that reserves nothing
+// ahead is no failure: its first write tells.
+status_t MakeRoom(int fd, off_t oldSize, off_t newSize)
+{
+    if (newSize <= oldSize)
+        return B_OK;
+    int result;
+    do {
+        result = fallocate(fd, 0, oldSize, newSize - oldSize);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return B_OK;
+    const int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        return B_OK;
+    // Part of the room may have been had.
+    CutTo(fd, oldSize);
+    return StatusFromErrno(error);
+}
+
+// Puts the old bytes back over the first `changed` ones, and the old length back.
+bool PutBackBytes(int fd, const std::string& old, size_t changed)
+{
+    size_t done = 0;
+    if (WriteAt(fd, old.data(), std::min(changed, old.size()), 0, &done) != B_OK)
+        return false;
+    // A cut took the old end off: it comes back too.
+    const off_t size = SizeOf(fd);
+    if (size < 0)
+        return false;
+    if (size_t(size) < old.size() &&
+        WriteAt(fd, old.data() + size, old.size() - size_t(size), size, &done) != B_OK)
+        return false;
+    return ftruncate(fd, off_t(old.size())) == 0 && fsync(fd) == 0;
 }
 
 } // namespace
@@ -163,10 +297,17 @@ status_t FileSaver::Prepare(const char* path)
     fFolder.Reset(open(folder.Path(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fFolder.IsValid())
         return StatusFromErrno(errno);
-    FileDescriptor existing(openat(fFolder.Get(), fName.c_str(),
-                                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    // Read too where it may be, so that a file written in place can be put back.
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    FileDescriptor existing(openat(fFolder.Get(), fName.c_str(), O_RDWR | kFlags));
+    int error = errno;
+    const bool readable = existing.IsValid();
+    if (!existing.IsValid() && error == EACCES) {
+        existing.Reset(openat(fFolder.Get(), fName.c_str(), O_WRONLY | kFlags));
+        error = errno;
+    }
     if (!existing.IsValid())
-        return errno == ENOENT ? StartTemporary(-1) : OpenError(errno);
+        return error == ENOENT ? StartTemporary(-1) : OpenError(error);
     struct stat st;
     if (fstat(existing.Get(), &st) != 0)
         return StatusFromErrno(errno);
@@ -176,6 +317,8 @@ status_t FileSaver::Prepare(const char* path)
         return B_OK;
     // The folder takes no new file, or the replacement could not be the old file's
     // equal: the old file itself takes the new bytes.
+    fReadable = readable;
+    fOldAttributes = AttributesOf(existing.Get());
     fNode = std::make_unique<WrittenNode>(std::move(existing));
     return B_OK;
 }
@@ -214,6 +357,15 @@ status_t FileSaver::Write(const void* buffer, size_t size)
     if (buffer == nullptr && size > 0)
         return B_BAD_VALUE;
     const char* bytes = static_cast<const char*>(buffer);
+    if (WritesInPlace()) {
+        try {
+            fHeld.append(bytes, size);
+        } catch (const std::bad_alloc&) {
+            return B_NO_MEMORY;
+        }
+        return B_OK;
+    }
+    // The temporary file grows from its end.
     for (size_t done = 0; done < size;) {
         const ssize_t count = write(fNode->Fd(), bytes + done, std::min(kWriteChunk, size - done));
         if (count < 0 && errno == EINTR)
@@ -223,7 +375,6 @@ status_t FileSaver::Write(const void* buffer, size_t size)
         if (count == 0)
             return B_IO_ERROR;
         done += size_t(count);
-        fWritten += size_t(count);
     }
     return B_OK;
 }
@@ -232,22 +383,78 @@ status_t FileSaver::Commit()
 {
     if (fStatus != B_OK)
         return fStatus;
-    const int fd = fNode->Fd();
-    status_t status = B_OK;
-    if (WritesInPlace() && ftruncate(fd, off_t(fWritten)) != 0)
-        status = StatusFromErrno(errno);
-    if (status == B_OK && fsync(fd) != 0)
-        status = StatusFromErrno(errno);
-    if (status == B_OK && !WritesInPlace() &&
-        renameat(fFolder.Get(), fTemporary.c_str(), fFolder.Get(), fName.c_str()) != 0)
-        status = StatusFromErrno(errno);
-    if (status != B_OK) {
-        Abandon();
-        return status;
-    }
+    const status_t status = WritesInPlace() ? CommitInPlace() : CommitReplacement();
     Close();
     fStatus = B_NO_INIT;
-    return B_OK;
+    return status;
+}
+
+status_t FileSaver::CommitReplacement()
+{
+    status_t status = B_OK;
+    if (fsync(fNode->Fd()) != 0)
+        status = StatusFromErrno(errno);
+    if (status == B_OK &&
+        renameat(fFolder.Get(), fTemporary.c_str(), fFolder.Get(), fName.c_str()) != 0)
+        status = StatusFromErrno(errno);
+    if (status != B_OK)
+        unlinkat(fFolder.Get(), fTemporary.c_str(), 0);
+    return status;
+}
+
+// The steps, and what a failure at each leaves:
+//
+//   step                              fails: the file
+//   keep the old bytes                (not a failure: no way back later)
+//   make room for the new length      as it was (a part of the room had is given back)
+//   write the new bytes over the old  nothing written: as it was; else the old bytes
+//                                     put back, or failing that cut after the new ones
+//   cut to the new length, sync       the old bytes put back, or failing that as written
+status_t FileSaver::CommitInPlace()
+{
+    const int fd = fNode->Fd();
+    const off_t oldSize = SizeOf(fd);
+    if (oldSize < 0) {
+        const status_t status = StatusFromErrno(errno);
+        PutBackAttributes(fd, fOldAttributes);
+        return status;
+    }
+    std::string old;
+    const bool kept = fReadable && oldSize <= kMaxKeptBytes && ReadAt(fd, size_t(oldSize), &old);
+
+    const off_t newSize = off_t(fHeld.size());
+    status_t status = MakeRoom(fd, oldSize, newSize);
+    if (status != B_OK) {
+        PutBackAttributes(fd, fOldAttributes);
+        return status;
+    }
+    size_t written = 0;
+    bool cut = false;
+    status = WriteAt(fd, fHeld.data(), fHeld.size(), 0, &written);
+    if (status == B_OK && newSize < oldSize) {
+        cut = ftruncate(fd, newSize) == 0;
+        if (!cut)
+            status = StatusFromErrno(errno);
+    }
+    if (status == B_OK && fsync(fd) != 0)
+        status = StatusFromErrno(errno);
+    if (status == B_OK)
+        return B_OK;
+
+    if (written == 0 && !cut) {
+        // Not one byte changed: only the room made goes again.
+        CutTo(fd, oldSize);
+        PutBackAttributes(fd, fOldAttributes);
+    } else if (kept && PutBackBytes(fd, old, written)) {
+        PutBackAttributes(fd, fOldAttributes);
+    } else {
+        // No old file to go back to: the file ends after the new bytes written, so that
+        // no old ones follow them.
+        CutTo(fd, off_t(written));
+        fsync(fd);
+        fIncomplete = true;
+    }
+    return status;
 }
 
 void FileSaver::Abandon()
@@ -256,8 +463,8 @@ void FileSaver::Abandon()
         return;
     if (!WritesInPlace())
         unlinkat(fFolder.Get(), fTemporary.c_str(), 0);
-    else if (unlinkat(fFolder.Get(), fName.c_str(), 0) != 0)
-        Empty(fNode->Fd());
+    else
+        PutBackAttributes(fNode->Fd(), fOldAttributes);
     Close();
     fStatus = B_NO_INIT;
 }
@@ -266,4 +473,60 @@ void FileSaver::Close()
 {
     fNode.reset();
     fFolder.Reset();
+    fHeld.clear();
+    fHeld.shrink_to_fit();
+}
+
+// ---- Whole files
+
+status_t ReadFileWithin(const std::string& path, size_t limit, std::string* contents)
+{
+    contents->clear();
+    // Not blocking, so that a pipe put in the file's place cannot hang the caller.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsValid())
+        return errno == ENOENT || errno == ENOTDIR ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+    struct stat info;
+    if (fstat(file.Get(), &info) != 0)
+        return StatusFromErrno(errno);
+    if (!S_ISREG(info.st_mode))
+        return B_ENTRY_NOT_FOUND;
+    if (size_t(info.st_size) > limit)
+        return B_BAD_DATA;
+    char buffer[8192];
+    for (;;) {
+        ssize_t count = read(file.Get(), buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return StatusFromErrno(errno);
+        if (count == 0)
+            return B_OK;
+        // The file may grow while it is read.
+        if (contents->size() + size_t(count) > limit) {
+            contents->clear();
+            return B_BAD_DATA;
+        }
+        contents->append(buffer, size_t(count));
+    }
+}
+
+status_t SaveFile(const std::string& path, const std::string& contents)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error)
+        return StatusFromErrno(error.value());
+    FileSaver saver(path.c_str());
+    status_t status = saver.Write(contents.data(), contents.size());
+    if (status == B_OK)
+        status = saver.Commit();
+    return status;
+}
+
+status_t RemoveFileIfThere(const std::string& path)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return StatusFromErrno(errno);
+    return B_OK;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "storage/AtomicFile.h"
+#include "storage/FileSaver.h"
 #include "storage/MimeNames.h"
 #include "support/Errors.h"
 
@@ -85,16 +85,22 @@ std::string DesktopFileForSignature(const std::string& signature)
 }
 
 status_t SetDefaultApplication(const std::string& path, const std::string& type,
-                               const std::string& desktop)
+                               const std::string& desktop, bool* unreadable)
 {
+    if (unreadable != nullptr)
+        *unreadable = false;
+    // Without a place for the list, there is nothing in it to remove.
     if (path.empty())
-        return B_ENTRY_NOT_FOUND;
+        return desktop.empty() ? B_OK : B_ENTRY_NOT_FOUND;
     std::string text;
     status_t status = ReadFileWithin(path, kMaxListSize, &text);
     if (status == B_ENTRY_NOT_FOUND && desktop.empty())
         return B_OK;
-    if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+    if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
+        if (unreadable != nullptr)
+            *unreadable = true;
         return status;
+    }
     std::vector<std::string> lines = SplitLines(text);
     bool changed = false;
     bool haveGroup = false;
@@ -114,5 +120,5 @@ status_t SetDefaultApplication(const std::string& path, const std::string& type,
     std::string out;
     for (const std::string& line : lines)
         out += line + "\n";
-    return WriteFileAtomically(path, out);
+    return SaveFile(path, out);
 }

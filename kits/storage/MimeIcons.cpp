@@ -2,11 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <png.h>
 
 #include "interface/Bitmap.h"
 #include "interface/BitmapPNG.h"
 #include "interface/ColorMap.h"
-#include "storage/AtomicFile.h"
+#include "storage/FileSaver.h"
 #include "support/Errors.h"
 
 namespace
@@ -33,6 +34,38 @@ uint8 IndexForPixel(const uint8* bgra)
             return uint8(i);
     }
     return nearest;
+}
+
+// The icon as the bytes of a PNG file, RGBA, the transparent index fully transparent.
+status_t EncodePNG(const BBitmap& icon, std::string* bytes)
+{
+    const int32 width = icon.Width();
+    const int32 height = icon.Height();
+    std::vector<uint8> rgba(size_t(width) * size_t(height) * 4);
+    for (int32 y = 0; y < height; y++) {
+        for (int32 x = 0; x < width; x++) {
+            const rgb_color c = icon.ColorAt(x, y);
+            uint8* out = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            out[0] = c.red;
+            out[1] = c.green;
+            out[2] = c.blue;
+            out[3] = c.alpha;
+        }
+    }
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
+        return B_IO_ERROR;
+    bytes->resize(size);
+    if (!png_image_write_to_memory(&image, bytes->data(), &size, 0, rgba.data(), 0, nullptr))
+        return B_IO_ERROR;
+    bytes->resize(size);
+    return B_OK;
 }
 
 } // namespace
@@ -71,8 +104,11 @@ status_t WriteIconFile(const std::string& path, const std::vector<uint8>& pixels
     status_t status = CopyIconPixels(pixels, which, &icon);
     if (status != B_OK)
         return status;
-    return ReplaceFileWith(
-        path, [&](const std::string& temporary) { return WritePNG(icon, temporary.c_str()); });
+    std::string png;
+    status = EncodePNG(icon, &png);
+    if (status != B_OK)
+        return status;
+    return SaveFile(path, png);
 }
 
 status_t ReadIconFile(const std::string& path, icon_size which, std::vector<uint8>* pixels)

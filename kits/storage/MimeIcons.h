@@ -20,7 +20,8 @@ std::vector<uint8> IconPixels(const BBitmap& icon, icon_size which);
 // Puts the pixels into `icon`, which must fit `which`.
 status_t CopyIconPixels(const std::vector<uint8>& pixels, icon_size which, BBitmap* icon);
 
-// Replaces the PNG at `path` atomically.
+// Saves the PNG at `path` as FileSaver saves (through links, keeping its mode, owner and
+// attributes), making its folders as needed.
 status_t WriteIconFile(const std::string& path, const std::vector<uint8>& pixels, icon_size which);
 // The pixels of the PNG at `path`: the map's own colours exactly, others the nearest,
 // pixels less than half opaque transparent. B_ENTRY_NOT_FOUND or B_BAD_DATA when it

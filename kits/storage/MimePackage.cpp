@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "storage/AtomicFile.h"
+#include "storage/FileSaver.h"
 #include "storage/MimeNames.h"
 #include "support/Errors.h"
 
@@ -216,7 +216,7 @@ status_t MimePackage::Write(const std::string& path) const
         return status;
     if (text.size() > kMaxMimePackageSize)
         return B_BAD_DATA;
-    return WriteFileAtomically(path, text);
+    return SaveFile(path, text);
 }
 
 // ---- The entry and our fields in it

@@ -50,8 +50,9 @@ public:
     // loaded, nor anything else from elsewhere), or one whose root is not <mime-info> of
     // kFreedesktopMimeNamespace; else the read error. `package` is left alone on failure.
     static status_t Read(const std::string& path, const std::string& type, MimePackage* package);
-    // Writes the package to `path`, replacing it atomically; B_BAD_DATA when it would be
-    // larger than kMaxMimePackageSize.
+    // Writes the package to `path` as FileSaver saves (through links, keeping the file's
+    // mode, owner and attributes), making its folders as needed; B_BAD_DATA when it
+    // would be larger than kMaxMimePackageSize.
     status_t Write(const std::string& path) const;
     // The document as it would be written.
     status_t Compose(std::string* text) const;

@@ -7,7 +7,7 @@
 
 #include "app/Message.h"
 #include "interface/Bitmap.h"
-#include "storage/AtomicFile.h"
+#include "storage/FileSaver.h"
 #include "storage/MimeDatabasePaths.h"
 #include "storage/MimeDatabaseUpdate.h"
 #include "storage/MimeDefaultApps.h"
@@ -38,9 +38,9 @@ status_t ReadPackageFile(const std::string& type, MimePackage* package)
     return MimePackage::Read(path, type, package);
 }
 
-// The package of an installed type: B_ENTRY_NOT_FOUND when the type is not installed.
-// A file that cannot be read counts as installed, with its error: it is ours to report
-// and to delete, not to write over.
+// The package of an installed type: B_ENTRY_NOT_FOUND when the type is not installed,
+// else the error of a file that cannot be read. Such a file may hold the type, another
+// program's or nothing of the kind: it is neither written over nor removed.
 status_t ReadInstalled(const std::string& type, MimePackage* package)
 {
     status_t status = ReadPackageFile(type, package);
@@ -58,11 +58,17 @@ status_t WritePackage(const std::string& type, const MimePackage& package)
 }
 
 // The association is a copy for desktop tools; the package holds the preferred
-// application.
-status_t ListPreferredApp(const std::string& type, const std::optional<std::string>& signature)
+// application. `*unreadable`, when given, names a list that could not be read.
+status_t ListPreferredApp(const std::string& type, const std::optional<std::string>& signature,
+                          std::string* unreadable = nullptr)
 {
-    return SetDefaultApplication(MimeAppsListPath(), type,
-                                 signature ? DesktopFileForSignature(*signature) : std::string());
+    const std::string path = MimeAppsListPath();
+    bool readFailed = false;
+    status_t status = SetDefaultApplication(
+        path, type, signature ? DesktopFileForSignature(*signature) : std::string(), &readFailed);
+    if (readFailed && unreadable != nullptr)
+        *unreadable = path;
+    return status;
 }
 
 status_t CopyOut(const std::string& text, char* buffer)
@@ -97,6 +103,7 @@ void BMimeType::Unset()
     fType.clear();
     fStatus = B_NO_INIT;
     fPending = Pending();
+    fUnreadable.clear();
 }
 
 const char* BMimeType::Type() const
@@ -126,7 +133,12 @@ bool BMimeType::IsInstalled() const
     if (fStatus != B_OK)
         return false;
     MimePackage package;
-    return ReadInstalled(fType, &package) != B_ENTRY_NOT_FOUND;
+    return ReadInstalled(fType, &package) == B_OK;
+}
+
+const char* BMimeType::UnreadableFile() const
+{
+    return fUnreadable.empty() ? nullptr : fUnreadable.c_str();
 }
 
 std::optional<std::vector<uint8>>& BMimeType::PendingIcon(icon_size which)
@@ -138,13 +150,18 @@ status_t BMimeType::Install()
 {
     if (fStatus != B_OK)
         return fStatus;
+    fUnreadable.clear();
     // A file holding only other types' entries takes ours beside them.
     MimePackage package;
     status_t status = ReadPackageFile(fType, &package);
-    if (status == B_ENTRY_NOT_FOUND)
+    if (status == B_ENTRY_NOT_FOUND) {
         package = MimePackage(fType);
-    else if (status != B_OK || package.HasEntry())
+    } else if (status != B_OK) {
+        fUnreadable = MimePackagePath(fType);
+        return status;
+    } else if (package.HasEntry()) {
         return B_FILE_EXISTS;
+    }
     status = B_OK;
     for (auto [field, value] :
          {std::pair{MimePackage::kShortDescription, &fPending.shortDescription},
@@ -185,7 +202,7 @@ status_t BMimeType::Install()
         return status;
     }
     // A failure to list the application does not undo the install.
-    ListPreferredApp(fType, fPending.preferredApp);
+    ListPreferredApp(fType, fPending.preferredApp, &fUnreadable);
     fPending = Pending();
     UpdateMimeDatabase(MimeDatabaseFolder());
     return B_OK;
@@ -195,13 +212,18 @@ status_t BMimeType::Delete()
 {
     if (fStatus != B_OK)
         return fStatus;
+    fUnreadable.clear();
     MimePackage package;
     status_t status = ReadInstalled(fType, &package);
     if (status == B_ENTRY_NOT_FOUND)
         return status;
-    // Other programs' entries in the file stay; a file that cannot be read, or holds
-    // nothing but our entry, goes.
-    if (status == B_OK && package.HoldsOthers()) {
+    if (status != B_OK) {
+        fUnreadable = MimePackagePath(fType);
+        return status;
+    }
+    // Other programs' entries in the file stay; a file that holds nothing but our entry
+    // goes.
+    if (package.HoldsOthers()) {
         package.RemoveEntry();
         status = WritePackage(fType, package);
     } else {
@@ -214,8 +236,12 @@ status_t BMimeType::Delete()
         if (status == B_OK)
             status = removed;
     }
-    status_t unlisted = ListPreferredApp(fType, std::nullopt);
-    if (status == B_OK)
+    // A list that cannot be read keeps its line; the type is deleted all the same.
+    std::string unreadable;
+    status_t unlisted = ListPreferredApp(fType, std::nullopt, &unreadable);
+    if (status == B_OK && !unreadable.empty())
+        fUnreadable = unreadable;
+    else if (status == B_OK)
         status = unlisted;
     fPending = Pending();
     UpdateMimeDatabase(MimeDatabaseFolder());

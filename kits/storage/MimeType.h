@@ -11,15 +11,20 @@
 //   its last '.' or '/' ("application/x-vnd.Foo" gives "Foo.desktop"); a signature whose
 //   part is no desktop file name ([A-Za-z0-9_-]) is kept in the package only.
 // $XDG_DATA_HOME defaults to ~/.local/share, $XDG_CONFIG_HOME to ~/.config. Files are
-// replaced atomically. After each change `update-mime-database $XDG_DATA_HOME/mime` is
-// run when it is on the PATH, and waited for; its failure is not the call's. What other
+// saved as FileSaver saves: through links to the files they lead to, keeping each file's
+// mode, owner and attributes. After each change `update-mime-database
+// $XDG_DATA_HOME/mime` is run when it is on the PATH, and waited for; its failure is not
+// the call's. What other
 // programs put into the package file (their elements, attributes, comments, namespaces,
 // other types' entries) stays as it is through every change. A package file that is
 // not well-formed XML with namespaces, declares entities, or is larger than 1 MiB is
-// neither read nor written: calls on the type give B_BAD_DATA.
+// neither read, written nor removed: calls on the type give B_BAD_DATA (another file that
+// cannot be read gives the read error), and Install and Delete name it in
+// UnreadableFile. So is a mimeapps.list that cannot be read; the type is installed or
+// deleted without it.
 //
-// A type is installed when its package file holds the type's entry, or cannot be read
-// (so that it can be deleted); the system's read-only packages are not looked at.
+// A type is installed when its package file holds the type's entry; the system's
+// read-only packages are not looked at.
 // Setters on an installed type change the database at once; on a type that is not
 // installed they are kept in this object and entered by Install. Getters read the
 // database for an installed type, else what this object keeps, and give
@@ -60,15 +65,22 @@ public:
     static bool IsValid(const char* type);
     bool IsValid() const { return fStatus == B_OK; }
 
+    // False too for a package file that cannot be read, of which nobody can tell.
     bool IsInstalled() const;
     // Enters the type with what was set on this object, beside what a package file of
     // the type's name holds already: B_FILE_EXISTS when it is installed already, B_NO_INIT
-    // or B_BAD_VALUE for a bad type, else a write error.
+    // or B_BAD_VALUE for a bad type, the read error of a package file that cannot be
+    // read (B_BAD_DATA, ...), else a write error.
     status_t Install();
     // Removes the type's entry from the package, the icons and the mimeapps.list entry:
-    // B_ENTRY_NOT_FOUND when the type is not installed. The package file goes with the
-    // entry unless it holds other elements too (other types' entries, say).
+    // B_ENTRY_NOT_FOUND when the type is not installed, the read error of a package file
+    // that cannot be read, which is left with everything else as it is. The package file
+    // goes with the entry unless it holds other elements too (other types' entries, say).
     status_t Delete();
+    // The file that the last Install or Delete on this object could not read, and so
+    // left as it was: the package file when the call failed for it, mimeapps.list when
+    // the call succeeded without it; null when there was none.
+    const char* UnreadableFile() const;
 
     // Descriptions are UTF-8 without control characters other than tab and line breaks,
     // shorter than B_MIME_TYPE_LENGTH bytes (B_BAD_VALUE otherwise); the buffers of the
@@ -115,4 +127,5 @@ private:
     std::string fType;
     status_t fStatus = B_NO_INIT;
     Pending fPending;
+    std::string fUnreadable;
 };

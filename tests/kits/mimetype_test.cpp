@@ -8,11 +8,14 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "interface/Bitmap.h"
 #include "interface/BitmapPNG.h"
 #include "interface/ColorMap.h"
+#include "kits/storage_limits.h"
 #include "kits/storage_temp_dir.h"
 #include "storage/FindExecutable.h"
 #include "storage/MimeType.h"
@@ -131,6 +135,7 @@ protected:
         BMimeType type(kType);
         ASSERT_EQ(type.InitCheck(), B_OK);
         ASSERT_FALSE(type.IsInstalled());
+        const std::string packageBefore = Exists(Package()) ? ReadFile(Package()) : "<none>";
         EXPECT_EQ(type.SetShortDescription(description), B_OK);
         EXPECT_EQ(type.SetLongDescription(description), B_OK);
         EXPECT_EQ(type.SetPreferredApp(kSignature, B_OPEN), B_OK);
@@ -140,7 +145,7 @@ protected:
         EXPECT_EQ(type.SetIcon(&large, B_LARGE_ICON), B_OK);
         EXPECT_EQ(type.SetIcon(&mini, B_MINI_ICON), B_OK);
         EXPECT_FALSE(type.IsInstalled()) << "setters alone install nothing";
-        EXPECT_FALSE(Exists(Package()));
+        EXPECT_EQ(Exists(Package()) ? ReadFile(Package()) : "<none>", packageBefore);
         ASSERT_EQ(type.Install(), B_OK);
         EXPECT_TRUE(type.IsInstalled());
     }
@@ -427,8 +432,12 @@ TEST_F(MimeTypeTest, MalformedPackageIsReportedAndLeftAlone)
         std::ofstream(Package()) << broken;
         BMimeType type(kType);
         char text[B_MIME_TYPE_LENGTH];
+        EXPECT_FALSE(type.IsInstalled()) << "nobody can tell";
         EXPECT_EQ(type.GetShortDescription(text), B_BAD_DATA);
         EXPECT_EQ(type.SetShortDescription("new"), B_BAD_DATA);
+        EXPECT_EQ(type.Install(), B_BAD_DATA);
+        EXPECT_EQ(type.Delete(), B_BAD_DATA);
+        EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
         EXPECT_EQ(ReadFile(Package()), broken);
     }
     std::string deep;
@@ -437,7 +446,10 @@ TEST_F(MimeTypeTest, MalformedPackageIsReportedAndLeftAlone)
     std::ofstream(Package()) << deep;
     char text[B_MIME_TYPE_LENGTH];
     EXPECT_EQ(BMimeType(kType).GetShortDescription(text), B_BAD_DATA);
-    EXPECT_EQ(BMimeType(kType).Delete(), B_OK) << "a broken package can still be deleted";
+    BMimeType type(kType);
+    EXPECT_EQ(type.Delete(), B_BAD_DATA) << "what cannot be read as ours is never removed";
+    EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
+    EXPECT_EQ(ReadFile(Package()), deep);
 }
 
 TEST_F(MimeTypeTest, EveryCutOfAPackageReadsOrIsRefused)
@@ -770,14 +782,15 @@ TEST_F(MimeTypeSharedPackageTest, HostilePackagesAreRefusedWithoutHarm)
         SCOPED_TRACE(c.name);
         WritePackage(c.package);
         BMimeType type(kType);
-        EXPECT_TRUE(type.IsInstalled()) << "a broken package is still there to delete";
+        EXPECT_FALSE(type.IsInstalled()) << "what cannot be read holds no type that can be told";
         char text[B_MIME_TYPE_LENGTH];
         EXPECT_EQ(type.GetShortDescription(text), B_BAD_DATA);
         EXPECT_EQ(type.SetShortDescription("new"), B_BAD_DATA);
-        EXPECT_EQ(type.Install(), B_FILE_EXISTS);
-        EXPECT_EQ(ReadFile(Package()), c.package);
-        EXPECT_EQ(type.Delete(), B_OK);
-        EXPECT_FALSE(Exists(Package()));
+        EXPECT_EQ(type.Install(), B_BAD_DATA);
+        EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
+        EXPECT_EQ(type.Delete(), B_BAD_DATA);
+        EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
+        EXPECT_TRUE(ReadFile(Package()) == c.package) << "the package changed";
     }
 
     // What would make the package too large to read back is not written.
@@ -801,6 +814,282 @@ TEST_F(MimeTypeSharedPackageTest, HostilePackagesAreRefusedWithoutHarm)
     ASSERT_EQ(mkfifo(Package().c_str(), 0600), 0);
     EXPECT_FALSE(type.IsInstalled());
     EXPECT_EQ(TextOf(&BMimeType::GetShortDescription, type), "-");
+}
+
+// ---- What the database's rewrites keep of the files they rewrite
+
+constexpr uid_t kNobody = 65534;
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+    return size < 0 ? "<none>" : std::string(value, size_t(size));
+}
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// How the old file stands where the database keeps it, as the list saver's table has it.
+struct KeptCase {
+    const char* name;
+    mode_t mode;
+    int links;       // 0: the file is there; 1: a link to it in a dotfiles folder is; 2: a
+                     // link to a link to it
+    bool otherOwner; // the file is another user's (root only)
+    bool inPlace;    // the file's folder takes no new file
+};
+
+const KeptCase kKeptCases[] = {
+    {"mode 600", 0600, 0, false, false},
+    {"mode 644", 0644, 0, false, false},
+    {"mode 640", 0640, 0, false, false},
+    {"a link into a dotfiles folder", 0600, 1, false, false},
+    {"a chain of links", 0640, 2, false, false},
+    {"another user's file (root only)", 0640, 0, true, false},
+    {"mode 600, in a folder that takes no new file", 0600, 0, false, true},
+    {"a link into a dotfiles folder that takes no new file", 0644, 1, false, true},
+};
+
+// The files the database rewrites, each over an old one of its kind.
+enum class Rewritten { kMimeApps, kPackage, kIcon };
+
+constexpr const char* kOtherApps = "[Default Applications]\ntext/plain=editor.desktop;\n";
+constexpr const char* kOtherPackage =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"application/x-other\">\n"
+    "    <comment>Another program's type</comment>\n"
+    "  </mime-type>\n"
+    "</mime-info>\n";
+
+class MimeTypeKeptFilesTest : public MimeTypeTest
+{
+protected:
+    std::string PathOf(Rewritten file) const
+    {
+        switch (file) {
+        case Rewritten::kMimeApps:
+            return MimeApps();
+        case Rewritten::kPackage:
+            return Package();
+        case Rewritten::kIcon:
+            break;
+        }
+        return Icon("32x32");
+    }
+
+    // Puts the old file in place as the case has it; its real path.
+    std::string Arrange(const KeptCase& c, const std::string& base, const std::string& path,
+                        const std::string& old)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(fs::path(path).parent_path());
+        std::string real = path;
+        if (c.links > 0) {
+            fs::create_directories(base + "/dotfiles");
+            real = base + "/dotfiles/" + fs::path(path).filename().string();
+            const fs::path toReal = fs::relative(real, fs::path(path).parent_path());
+            if (c.links == 1) {
+                fs::create_symlink(toReal, path);
+            } else {
+                fs::create_directories(base + "/links");
+                fs::create_symlink(base + "/links/step", path);
+                fs::create_symlink(fs::relative(real, base + "/links"), base + "/links/step");
+            }
+        }
+        std::ofstream(real, std::ios::binary | std::ios::trunc) << old;
+        EXPECT_EQ(setxattr(real.c_str(), "user.note", "mine", 4, 0), 0);
+        if (c.otherOwner) {
+            EXPECT_EQ(chown(real.c_str(), kNobody, kNobody), 0);
+        }
+        EXPECT_EQ(chmod(real.c_str(), c.mode), 0);
+        return real;
+    }
+
+    // The links still lead to the real file, which kept its mode, owner and note and
+    // holds the new bytes; nothing else was left beside it.
+    void ExpectKept(const KeptCase& c, const std::string& path, const std::string& real,
+                    const struct stat& before)
+    {
+        namespace fs = std::filesystem;
+        if (c.links > 0) {
+            EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
+            std::error_code error;
+            EXPECT_TRUE(fs::equivalent(path, real, error)) << "the link leads elsewhere";
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(real.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (c.inPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(Attribute(real, "user.note"), "mine");
+        EXPECT_EQ(Names(fs::path(real).parent_path().string()),
+                  std::set<std::string>{fs::path(real).filename().string()})
+            << "a file was left beside it";
+    }
+};
+
+TEST_F(MimeTypeKeptFilesTest, EveryFileTheDatabaseRewritesKeepsModeOwnerAttributesAndLinks)
+{
+    namespace fs = std::filesystem;
+    int number = 0;
+    for (Rewritten file : {Rewritten::kMimeApps, Rewritten::kPackage, Rewritten::kIcon}) {
+        for (const KeptCase& c : kKeptCases) {
+            const char* names[] = {"mimeapps.list", "the package file", "the large icon"};
+            SCOPED_TRACE(std::string(names[int(file)]) + ", " + c.name);
+            if (c.otherOwner && geteuid() != 0)
+                continue;
+            const std::string base = dir.Path("case-" + std::to_string(++number));
+            data = base + "/data";
+            config = base + "/config";
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            const std::string path = PathOf(file);
+            std::string old = file == Rewritten::kMimeApps  ? kOtherApps
+                              : file == Rewritten::kPackage ? kOtherPackage
+                                                            : "";
+            fs::create_directories(base);
+            if (file == Rewritten::kIcon) {
+                ASSERT_EQ(WritePNG(MakeIcon(B_LARGE_ICON, 50), (base + "/icon.png").c_str()), B_OK);
+                old = ReadFile(base + "/icon.png");
+                fs::remove(base + "/icon.png");
+            }
+            const std::string real = Arrange(c, base, path, old);
+            struct stat before;
+            ASSERT_EQ(stat(real.c_str(), &before), 0);
+            std::optional<FolderLock> lock;
+            if (c.inPlace) {
+                lock.emplace(fs::path(real).parent_path().string());
+                ASSERT_TRUE(lock->IsLocked());
+            }
+
+            ASSERT_NO_FATAL_FAILURE(InstallFull());
+            switch (file) {
+            case Rewritten::kMimeApps:
+                EXPECT_EQ(ReadFile(real),
+                          std::string(kOtherApps) + kType + "=TarvikOggVorbisFrontend.desktop;\n");
+                break;
+            case Rewritten::kPackage: {
+                const std::string xml = ReadFile(real);
+                EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
+                EXPECT_NE(xml.find(std::string(" type=\"") + kType + "\">"), std::string::npos)
+                    << xml;
+                break;
+            }
+            case Rewritten::kIcon: {
+                std::unique_ptr<BBitmap> picture;
+                ASSERT_EQ(ReadPNG(real.c_str(), &picture), B_OK);
+                ExpectSameColours(large, *picture);
+                break;
+            }
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
+            if (file == Rewritten::kIcon)
+                continue; // deleting the type removes the icon, and the link to it
+
+            // Deleting the type rewrites the file again, back to what it held.
+            BMimeType type(kType);
+            ASSERT_EQ(type.Delete(), B_OK);
+            EXPECT_EQ(type.UnreadableFile(), nullptr);
+            if (file == Rewritten::kMimeApps) {
+                EXPECT_EQ(ReadFile(real), kOtherApps);
+            } else {
+                const std::string xml = ReadFile(real);
+                EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
+                EXPECT_EQ(xml.find(kType), std::string::npos) << xml;
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
+        }
+    }
+}
+
+// ---- Files the database cannot read
+
+class MimeTypeUnreadableTest : public MimeTypeTest
+{
+protected:
+    void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+};
+
+TEST_F(MimeTypeUnreadableTest, APackageThatCannotBeReadIsNeitherWrittenNorRemoved)
+{
+    // The program's own package, cut short, and a package too large to read that holds
+    // only another program's type.
+    const std::string ours = "<?xml version=\"1.0\"?>\n<mime-info "
+                             "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\">\n"
+                             "    <comment>Ours</comment>\n";
+    const std::string others = std::string(kOtherPackage)
+                                   .insert(strlen("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"),
+                                           "<!--" + std::string(size_t(1) << 20, 'x') + "-->\n");
+    struct Case {
+        const char* name;
+        std::string package;
+    };
+    for (const Case& c : {Case{"our package cut short", ours},
+                          Case{"larger than 1 MiB, holding another program's type", others}}) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Package(), c.package);
+        // What an earlier install left beside it.
+        ASSERT_EQ(WritePNG(large, (dir.Path("icon.png")).c_str()), B_OK);
+        WriteFile(Icon("32x32"), ReadFile(dir.Path("icon.png")));
+        const std::string apps =
+            std::string(kOtherApps) + kType + "=TarvikOggVorbisFrontend.desktop;\n";
+        WriteFile(MimeApps(), apps);
+        const std::string icon = ReadFile(Icon("32x32"));
+
+        BMimeType type(kType);
+        EXPECT_FALSE(type.IsInstalled());
+        EXPECT_EQ(type.SetShortDescription("x"), B_BAD_DATA);
+        EXPECT_EQ(type.SetIcon(&mini, B_MINI_ICON), B_OK) << "kept for an install";
+        EXPECT_EQ(type.Install(), B_BAD_DATA);
+        EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
+        EXPECT_EQ(type.Delete(), B_BAD_DATA);
+        EXPECT_STREQ(type.UnreadableFile(), Package().c_str());
+
+        EXPECT_TRUE(ReadFile(Package()) == c.package) << "the package changed";
+        EXPECT_EQ(ReadFile(Icon("32x32")), icon);
+        EXPECT_FALSE(Exists(Icon("16x16")));
+        EXPECT_EQ(ReadFile(MimeApps()), apps);
+    }
+}
+
+TEST_F(MimeTypeUnreadableTest, AListThatCannotBeReadIsLeftAndTheTypeGoesInAndOutWithoutIt)
+{
+    const std::string list =
+        std::string(kOtherApps) + "# " + std::string(size_t(1) << 20, 'x') + "\n";
+    WriteFile(MimeApps(), list);
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    EXPECT_EQ(ReadFile(MimeApps()), list);
+
+    BMimeType type(kType);
+    ASSERT_EQ(type.SetShortDescription("x"), B_OK);
+    ASSERT_EQ(type.Delete(), B_OK) << "the type is deleted without the list";
+    EXPECT_STREQ(type.UnreadableFile(), MimeApps().c_str());
+    EXPECT_FALSE(Exists(Package()));
+    EXPECT_FALSE(Exists(Icon("16x16")));
+    EXPECT_TRUE(ReadFile(MimeApps()) == list) << "the list changed";
+
+    BMimeType again(kType);
+    ASSERT_EQ(again.SetPreferredApp(kSignature), B_OK);
+    ASSERT_EQ(again.Install(), B_OK);
+    EXPECT_STREQ(again.UnreadableFile(), MimeApps().c_str());
+    EXPECT_TRUE(again.IsInstalled());
+    EXPECT_TRUE(ReadFile(MimeApps()) == list) << "the list changed";
 }
 
 } // namespace

@@ -1,17 +1,23 @@
 // Saving files whole or not at all (FileSaver) and opening only regular files for
-// reading (OpenRegularFile): what each refuses, without ever blocking, and what a save
-// leaves behind when it succeeds or is given up.
+// reading (OpenRegularFile): what each refuses, without ever blocking, what a save keeps
+// of the file it saves over (mode, owner, attributes, the links to it), replaced or
+// written in place, and what it leaves behind when it succeeds, is given up or fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
+#include "kits/storage_limits.h"
 #include "kits/storage_temp_dir.h"
 #include "storage/FileSaver.h"
 #include "storage/FileStream.h"
@@ -154,4 +160,247 @@ TEST(OpenRegularFile, OpensARegularFileAndRefusesTheRestWithoutBlocking)
     char line[32];
     ASSERT_NE(fgets(line, sizeof(line), stream.get()), nullptr);
     EXPECT_STREQ(line, "line one\n");
+}
+
+namespace
+{
+
+constexpr uid_t kNobody = 65534;
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+    return size < 0 ? "<none>" : std::string(value, size_t(size));
+}
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The file at `path` with `contents`, mode and owner, and a note of the user's.
+void MakeOldFile(const std::string& path, const std::string& contents, mode_t mode, uid_t owner = 0)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    ASSERT_EQ(setxattr(path.c_str(), "user.note", "mine", 4, 0), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+// What a save keeps of the file it saves over.
+struct KeepCase {
+    const char* name;
+    mode_t mode;
+    int links;       // 0: the path names the file; 1: a link to it in another folder; 2: a
+                     // link to a link to it
+    bool otherOwner; // the file is another user's (root only)
+    bool inPlace;    // the file's folder takes no new file
+};
+
+const KeepCase kKeepCases[] = {
+    {"mode 600", 0600, 0, false, false},
+    {"mode 644", 0644, 0, false, false},
+    {"mode 640", 0640, 0, false, false},
+    {"a link to a file elsewhere", 0640, 1, false, false},
+    {"a chain of links", 0600, 2, false, false},
+    {"another user's file (root only)", 0640, 0, true, false},
+    {"mode 600, in place", 0600, 0, false, true},
+    {"a link to a file elsewhere, in place", 0644, 1, false, true},
+    {"a chain of links, in place", 0640, 2, false, true},
+    {"another user's file, in place (root only)", 0640, 0, true, true},
+};
+
+} // namespace
+
+TEST(FileSaver, ASaveKeepsModeOwnerAttributesAndLinksReplacedOrInPlace)
+{
+    StorageTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    int number = 0;
+    for (const KeepCase& c : kKeepCases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0)
+            continue; // only root may give a file away
+        const std::string base = dir.Path(std::to_string(++number));
+        fs::create_directories(base + "/real");
+        fs::create_directories(base + "/links");
+        const std::string target = base + "/real/list";
+        ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, "old", c.mode, c.otherOwner ? kNobody : 0));
+        std::string path = target;
+        if (c.links == 1) {
+            path = base + "/links/list";
+            fs::create_symlink("../real/list", path);
+        } else if (c.links == 2) {
+            path = base + "/links/list";
+            fs::create_symlink(base + "/links/step", path);
+            fs::create_symlink("../real/list", base + "/links/step");
+        }
+        struct stat before;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        std::optional<FolderLock> lock;
+        if (c.inPlace) {
+            lock.emplace(base + "/real");
+            ASSERT_TRUE(lock->IsLocked());
+        }
+        {
+            FileSaver saver(path.c_str());
+            ASSERT_EQ(saver.InitCheck(), B_OK);
+            EXPECT_EQ(saver.WritesInPlace(), c.inPlace);
+            ASSERT_EQ(saver.Write("new contents", 12), B_OK);
+            ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
+            ASSERT_EQ(saver.Commit(), B_OK);
+            EXPECT_FALSE(saver.LeftIncomplete());
+        }
+        if (c.links == 1) {
+            EXPECT_EQ(fs::read_symlink(path), "../real/list");
+        }
+        if (c.links == 2) {
+            EXPECT_EQ(fs::read_symlink(path), base + "/links/step");
+            EXPECT_EQ(fs::read_symlink(base + "/links/step"), "../real/list");
+        }
+        EXPECT_EQ(Contents(target), "new contents");
+        struct stat after;
+        ASSERT_EQ(lstat(target.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(Attribute(target, "user.note"), "mine");
+        EXPECT_EQ(Attribute(target, "user.mime_type"), "text/plain");
+        EXPECT_EQ(Names(base + "/real"), std::set<std::string>{"list"}) << "a file was left";
+    }
+}
+
+TEST(FileSaver, InPlaceASaveGivenUpOrDroppedChangesNothing)
+{
+    StorageTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    fs::create_directories(dir.Path("locked"));
+    const std::string target = dir.Path("locked/list");
+    ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, "the old list", 0640));
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    FolderLock lock(dir.Path("locked"));
+    ASSERT_TRUE(lock.IsLocked());
+    for (bool abandon : {true, false}) {
+        SCOPED_TRACE(abandon ? "given up" : "dropped");
+        FileSaver saver(target.c_str());
+        ASSERT_EQ(saver.InitCheck(), B_OK);
+        ASSERT_TRUE(saver.WritesInPlace());
+        ASSERT_EQ(saver.Write("half", 4), B_OK);
+        ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
+        EXPECT_EQ(Contents(target), "the old list") << "written before the commit";
+        if (abandon) {
+            saver.Abandon();
+            EXPECT_EQ(saver.Node(), nullptr);
+            EXPECT_NE(saver.Commit(), B_OK);
+            EXPECT_FALSE(saver.LeftIncomplete());
+        }
+    }
+    EXPECT_EQ(Contents(target), "the old list");
+    EXPECT_EQ(Attribute(target, "user.note"), "mine");
+    EXPECT_EQ(Attribute(target, "user.mime_type"), "<none>") << "the attribute set stayed";
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(dir.Path("locked")), std::set<std::string>{"list"});
+}
+
+namespace
+{
+
+// A save in place that fails, and what it leaves.
+struct FailCase {
+    const char* name;
+    size_t oldSize;      // the old file's bytes, all 'o'
+    bool sparseOld;      // the old file is a hole of that size (too large to be kept)
+    size_t newSize;      // the new bytes, all 'n'
+    rlim_t sizeLimit;    // the process's file size limit; 0: none
+    size_t diskSize;     // the file lies on a tmpfs of this size (root only); 0: no
+    status_t commit;     // what Commit gives
+    size_t incompleteAt; // 0: the old file is as it was; else it holds that many new bytes
+};
+
+const FailCase kFailCases[] = {
+    {"the disk is full before the first byte (root only)", 100, false, 256 << 10, 0, 64 << 10,
+     B_DEVICE_FULL, 0},
+    {"the file size limit is met before the first byte", 100, false, 1000, 500, 0, B_DEVICE_FULL,
+     0},
+    {"the file size limit stops the write half way: the old bytes go back", 1000, false, 800, 300,
+     0, B_DEVICE_FULL, 0},
+    {"half way, where the old file is too large to be kept", size_t(65) << 20, true, 800, 300, 0,
+     B_DEVICE_FULL, 300},
+};
+
+} // namespace
+
+TEST(FileSaver, InPlaceAFailedSaveLeavesTheOldBytesOrSaysTheFileIsIncomplete)
+{
+    StorageTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    int number = 0;
+    for (const FailCase& c : kFailCases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.Path(std::to_string(++number));
+        fs::create_directories(base);
+        std::optional<SmallDisk> disk;
+        if (c.diskSize != 0) {
+            disk.emplace(base + "/disk", c.diskSize);
+            if (!disk->IsMounted())
+                continue; // only root may mount one
+        }
+        const std::string folder = c.diskSize != 0 ? base + "/disk/locked" : base + "/locked";
+        fs::create_directories(folder);
+        const std::string target = folder + "/list";
+        const std::string old(c.sparseOld ? 0 : c.oldSize, 'o');
+        ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, old, 0640));
+        if (c.sparseOld) {
+            ASSERT_EQ(truncate(target.c_str(), off_t(c.oldSize)), 0);
+        }
+        const std::string bytes(c.newSize, 'n');
+        struct stat before;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        {
+            FolderLock lock(folder);
+            ASSERT_TRUE(lock.IsLocked());
+            FileSaver saver(target.c_str());
+            ASSERT_EQ(saver.InitCheck(), B_OK);
+            ASSERT_TRUE(saver.WritesInPlace());
+            ASSERT_EQ(saver.Write(bytes.data(), bytes.size()), B_OK);
+            ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
+            status_t status;
+            {
+                std::unique_ptr<FileSizeLimit> limit;
+                if (c.sizeLimit != 0) {
+                    limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+                    ASSERT_TRUE(limit->IsSet());
+                }
+                status = saver.Commit();
+            }
+            EXPECT_EQ(status, c.commit);
+            EXPECT_EQ(saver.LeftIncomplete(), c.incompleteAt != 0);
+            EXPECT_EQ(Names(folder), std::set<std::string>{"list"});
+        }
+        struct stat after;
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(Attribute(target, "user.note"), "mine");
+        if (c.incompleteAt == 0) {
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_TRUE(Contents(target) == old) << "the old bytes changed";
+            EXPECT_EQ(Attribute(target, "user.mime_type"), "<none>");
+        } else {
+            EXPECT_TRUE(Contents(target) == bytes.substr(0, c.incompleteAt))
+                << "not the new bytes written, or old ones after them";
+        }
+    }
 }

@@ -400,4 +400,237 @@ TEST_F(OptionsTest, TheDesktopKnowsAListByItsNameAndOpensItWithThisProgram)
               "TarvikOggVorbisFrontend.desktop\n");
 }
 
+// ---- The list type's files as the database keeps them, and the alerts about them
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kMimeApps = "xdg-config/mimeapps.list";
+constexpr const char* kOtherApps = "[Default Applications]\ntext/plain=editor.desktop;\n";
+constexpr const char* kOtherPackage =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"application/x-other\">\n"
+    "    <comment>Another program's type</comment>\n"
+    "  </mime-type>\n"
+    "</mime-info>\n";
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+    return size < 0 ? "<none>" : std::string(value, size_t(size));
+}
+
+// A file that the first start rewrites, and how it stands before: the list saver's table.
+struct FirstStartCase {
+    const char* name;
+    bool package; // the package file, which holds another program's type; else mimeapps.list
+    mode_t mode;
+    int links;       // 0: the file is there; 1: a link into a dotfiles folder; 2: a chain
+    bool otherOwner; // another user's file (root only)
+};
+
+std::ostream& operator<<(std::ostream& out, const FirstStartCase& c)
+{
+    return out << c.name;
+}
+
+const FirstStartCase kFirstStartCases[] = {
+    {"MimeAppsMode600", false, 0600, 0, false},
+    {"MimeAppsMode644", false, 0644, 0, false},
+    {"MimeAppsMode640", false, 0640, 0, false},
+    {"MimeAppsLinkIntoDotfiles", false, 0600, 1, false},
+    {"MimeAppsChainOfLinks", false, 0640, 2, false},
+    {"MimeAppsOfAnotherUser", false, 0640, 0, true},
+    {"SharedPackageMode600", true, 0600, 0, false},
+    {"SharedPackageLinkIntoDotfiles", true, 0640, 1, false},
+    {"SharedPackageChainOfLinks", true, 0600, 2, false},
+    {"SharedPackageOfAnotherUser", true, 0644, 0, true},
+};
+
+class FirstStartFilesTest : public OptionsTest, public ::testing::WithParamInterface<FirstStartCase>
+{
+};
+
+// The silent install at the first start writes the user's files as the list saver does:
+// through links, keeping mode, owner and attributes.
+TEST_P(FirstStartFilesTest, TheFirstStartKeepsModeOwnerAttributesAndLinks)
+{
+    const FirstStartCase& c = GetParam();
+    if (c.otherOwner && geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
+    const std::string path = Path(c.package ? kPackage : kMimeApps);
+    const std::string old = c.package ? kOtherPackage : kOtherApps;
+    fs::create_directories(fs::path(path).parent_path());
+    std::string real = path;
+    if (c.links > 0) {
+        real = MakeFile("dotfiles/" + fs::path(path).filename().string(), old);
+        if (c.links == 1) {
+            fs::create_symlink(fs::relative(real, fs::path(path).parent_path()), path);
+        } else {
+            fs::create_directories(Path("links"));
+            fs::create_symlink(Path("links/step"), path);
+            fs::create_symlink(fs::relative(real, Path("links")), Path("links/step"));
+        }
+    } else {
+        MakeFile(c.package ? kPackage : kMimeApps, old);
+    }
+    ASSERT_EQ(setxattr(real.c_str(), "user.note", "mine", 4, 0), 0);
+    if (c.otherOwner) {
+        ASSERT_EQ(chown(real.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr);
+    EXPECT_TRUE(BMimeType(kListMimeType).IsInstalled());
+    const std::string now = ReadFile(real);
+    if (c.package) {
+        EXPECT_NE(now.find("<mime-type type=\"application/x-other\">"), std::string::npos) << now;
+        EXPECT_NE(now.find(std::string(" type=\"") + kListMimeType + "\">"), std::string::npos)
+            << now;
+    } else {
+        EXPECT_EQ(now,
+                  std::string(kOtherApps) + kListMimeType + "=TarvikOggVorbisFrontend.desktop;\n");
+    }
+    if (c.links > 0) {
+        EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
+        std::error_code error;
+        EXPECT_TRUE(fs::equivalent(path, real, error));
+    }
+    struct stat after;
+    ASSERT_EQ(lstat(real.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Attribute(real, "user.note"), "mine");
+    std::set<std::string> beside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(real).parent_path()))
+        beside.insert(entry.path().filename().string());
+    EXPECT_EQ(beside, std::set<std::string>{fs::path(real).filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstStartFilesTest, ::testing::ValuesIn(kFirstStartCases),
+                         [](const ::testing::TestParamInfo<FirstStartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A file of the database that the program cannot read, or one shared with another
+// program, and what the two buttons say about it.
+enum class Hostile {
+    kOurPackageCutShort,
+    kLargePackageOfAnother,
+    kAnotherTypeBesideOurs,
+    kLargeList
+};
+
+struct HostileCase {
+    const char* name;
+    Hostile what;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileCase& c)
+{
+    return out << c.name;
+}
+
+const HostileCase kHostileCases[] = {
+    {"OurPackageCutShort", Hostile::kOurPackageCutShort},
+    {"APackageOverOneMiBHoldingOnlyAnotherProgramsType", Hostile::kLargePackageOfAnother},
+    {"AnotherProgramsTypeBesideOurs", Hostile::kAnotherTypeBesideOurs},
+    {"AMimeAppsListOverOneMiB", Hostile::kLargeList},
+};
+
+class HostileFilesTest : public OptionsTest, public ::testing::WithParamInterface<HostileCase>
+{
+protected:
+    static std::string CouldNotRead(const std::string& path)
+    {
+        return " Could not read \u201C" + path + "\u201D; it was left as it is.\n";
+    }
+};
+
+TEST_P(HostileFilesTest, TheAlertsSayWhatHappenedAndOtherTypesSurvive)
+{
+    const HostileCase& c = GetParam();
+    const std::string ours = "<?xml version=\"1.0\"?>\n<mime-info "
+                             "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\">\n"
+                             "    <comment>Ours</comment>\n";
+    std::string package;
+    std::string list;
+    switch (c.what) {
+    case Hostile::kOurPackageCutShort:
+        package = ours;
+        break;
+    case Hostile::kLargePackageOfAnother:
+        package = std::string(kOtherPackage)
+                      .insert(strlen("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"),
+                              "<!--" + std::string(size_t(1) << 20, 'x') + "-->\n");
+        break;
+    case Hostile::kAnotherTypeBesideOurs:
+        package = std::string(kOtherPackage)
+                      .insert(std::string(kOtherPackage).find("</mime-info>"),
+                              "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\">\n"
+                              "    <comment>Ours</comment>\n  </mime-type>\n");
+        break;
+    case Hostile::kLargeList:
+        list = std::string(kOtherApps) + "# " + std::string(size_t(1) << 20, 'x') + "\n";
+        MakeFile(kMimeApps, list);
+        break;
+    }
+    if (!package.empty())
+        MakeFile(kPackage, package);
+    const std::string packagePath = Path(kPackage);
+    const std::string listPath = Path(kMimeApps);
+
+    // The start-up install says nothing, whatever it met.
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    switch (c.what) {
+    case Hostile::kOurPackageCutShort:
+    case Hostile::kLargePackageOfAnother:
+        EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+                  "Can't install MIME type." + CouldNotRead(packagePath));
+        EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+                  "Can't delete MIME type." + CouldNotRead(packagePath));
+        EXPECT_TRUE(ReadFile(packagePath) == package) << "the package changed";
+        EXPECT_EQ(TypeFiles().size(), 1u) << "only the package is there";
+        break;
+    case Hostile::kAnotherTypeBesideOurs: {
+        EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+                  "MIME type was already installed.\n");
+        EXPECT_EQ(ReadFile(packagePath), package);
+        EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+                  "MIME type successfully deleted.\n");
+        EXPECT_EQ(ReadFile(packagePath), kOtherPackage) << "our entry went, the other stayed";
+        EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+                  "MIME type successfully installed.\n");
+        const std::string xml = ReadFile(packagePath);
+        EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<comment>Tarvik OggVorbis Frontend list</comment>"), std::string::npos)
+            << xml;
+        break;
+    }
+    case Hostile::kLargeList:
+        EXPECT_TRUE(BMimeType(kListMimeType).IsInstalled()) << "installed without the list";
+        EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+                  "MIME type successfully deleted." + CouldNotRead(listPath));
+        EXPECT_FALSE(fs::exists(packagePath));
+        EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+                  "MIME type successfully installed." + CouldNotRead(listPath));
+        EXPECT_TRUE(fs::exists(packagePath));
+        EXPECT_TRUE(ReadFile(listPath) == list) << "the list changed";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFilesTest, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

@@ -1,7 +1,8 @@
 // Saving a list through "Save..." and the save panel over what is already on disk: the
 // question before a file is replaced, what a replaced file keeps (mode, owner, group,
 // attributes), where it is written in place, names up to the longest a folder takes, and
-// every failed save telling the user. One case per process, as the user may change.
+// every failed save telling the user, with the old list kept or said to be maybe
+// incomplete. One case per process, as the user may change.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -44,6 +45,13 @@ std::string NewList()
     for (const char* row : kRows)
         bytes += std::string("0;") + row + "\n";
     return bytes;
+}
+
+std::string Attribute(const fs::path& path, const char* name)
+{
+    char value[256];
+    ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+    return size < 0 ? "<none>" : std::string(value, size_t(size));
 }
 
 // Where the panel is pointed: the test's folder, or a folder beside it that keeps a file
@@ -164,13 +172,6 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(dir))
             names.insert(entry.path().filename().string());
         return names;
-    }
-
-    static std::string Attribute(const fs::path& path, const char* name)
-    {
-        char value[256];
-        ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-        return size < 0 ? "<none>" : std::string(value, size_t(size));
     }
 
     fs::path shared;
@@ -306,39 +307,89 @@ TEST_F(SaveIntoAGoneFolderTest, SaysSaveOpenError)
     EXPECT_FALSE(fs::exists(folder / "gone"));
 }
 
-class SaveInPlaceTest : public SystemTest
+// A save in place that fails, as "Save..." meets it: the old list stays as it was, or,
+// where it cannot be put back, the alert says that the file may be incomplete.
+struct InPlaceFailure {
+    const char* name;
+    std::string old;  // the old file's bytes
+    mode_t mode;      // its mode; 0200: the user may write the file but not read it
+    bool oldKept;     // else the file holds the first bytes of the new list, as many as
+                      // the limit let through
+    const char* more; // what the alert says after the usual text
+};
+
+std::ostream& operator<<(std::ostream& out, const InPlaceFailure& c)
+{
+    return out << c.name;
+}
+
+constexpr size_t kSizeLimit = 300;
+const std::string kLongOld = kHeader + std::string(1000, 'o') + "\n";
+
+const InPlaceFailure kInPlaceFailures[] = {
+    {"TheFirstWriteFailsAndTheOldListStays", kOld, 0644, true, ""},
+    {"TheFirstWriteFailsInAFileThatCannotBeReadAndTheOldListStays", kOld, 0200, true, ""},
+    {"AWriteStoppedHalfWayPutsTheOldListBack", kLongOld, 0644, true, ""},
+    {"AWriteStoppedHalfWayInAFileThatCannotBeReadMayBeIncomplete", kLongOld, 0200, false,
+     " The saved list may be incomplete."},
+};
+
+class SaveInPlaceTest : public SystemTest, public ::testing::WithParamInterface<InPlaceFailure>
 {
 };
 
-// A write in place that falls short leaves no half list that could pass for a whole one:
-// the file goes, or where its folder keeps it, it is emptied.
-TEST_F(SaveInPlaceTest, AShortWriteEmptiesAFileItMayNotRemove)
+TEST_P(SaveInPlaceTest, AFailedSaveLeavesTheOldListOrSaysItMayBeIncomplete)
 {
+    const InPlaceFailure& c = GetParam();
     const fs::path locked = folder / "locked";
-    const std::string target = MakeFile("locked/list.tvk", kOld);
+    const std::string target = MakeFile("locked/list.tvk", c.old);
+    ASSERT_EQ(setxattr(target.c_str(), "user.note", "mine", 4, 0), 0);
     ASSERT_NO_FATAL_FAILURE(BecomeOrdinaryUser());
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(window->Lock());
-    for (int i = 0; i < 20; i++)
-        list->AddFile(("/music/a rather long file name number " + std::to_string(i)).c_str());
+    std::string rows;
+    for (int i = 0; i < 20; i++) {
+        const std::string row = "/music/a rather long file name number " + std::to_string(i);
+        list->AddFile(row.c_str());
+        rows += "0;" + row + "\n";
+    }
     window->Unlock();
+    ASSERT_GT(kHeader.size() + rows.size(), kSizeLimit);
 
     // The disk "fills up" after a few hundred bytes.
     signal(SIGXFSZ, SIG_IGN);
     rlimit previous;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limit{300, previous.rlim_max};
+    rlimit limit{kSizeLimit, previous.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     auto saving = std::async(std::launch::async, [&] { list->Save(target.c_str()); });
-    const bool answered = harness::AnswerAlert("SaveWriteError", "OK");
+    std::string text;
+    const bool answered = harness::AnswerAlert("SaveWriteError", "OK", &text);
     saving.get();
     setrlimit(RLIMIT_FSIZE, &previous);
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
     ASSERT_TRUE(answered);
-    EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(ReadFile(target), "");
+    EXPECT_EQ(text, std::string("Can't write to output file. Disk full?") + c.more + "\n");
+
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    if (c.oldKept) {
+        EXPECT_TRUE(ReadFile(target) == c.old) << "the old list changed";
+        EXPECT_EQ(Attribute(target, "user.mime_type"), "<none>");
+    } else {
+        EXPECT_EQ(ReadFile(target), (kHeader + rows).substr(0, kSizeLimit));
+    }
+    EXPECT_EQ(Attribute(target, "user.note"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveInPlaceTest, ::testing::ValuesIn(kInPlaceFailures),
+                         [](const ::testing::TestParamInfo<InPlaceFailure>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
