@@ -80,3 +80,41 @@ refresh_desktop_database() {
       echo "Warning: update-desktop-database failed." >&2
   fi
 }
+
+# Installs and uninstalls of one home run one at a time. Each holds a lock on a file in
+# the user's runtime folder (else in the home) while it works and removes the file when
+# it is done; one that then finds the file it waited on gone opens the new one.
+INSTALL_LOCK=""
+take_install_lock() {
+  local lock="$HOME_DIR/.tarvik-install.lock" descriptor waited=""
+  if [[ "${XDG_RUNTIME_DIR:-}" == /* ]] && [ -d "$XDG_RUNTIME_DIR" ] && [ -w "$XDG_RUNTIME_DIR" ]; then
+    # One file for each home that the user installs in.
+    lock="$(without_trailing_slashes "$XDG_RUNTIME_DIR")/tarvik-install-$(sha256sum <<<"$LIB_DIR" | cut -c1-16).lock"
+  fi
+  while :; do
+    if ! { exec {descriptor}>>"$lock"; } 2>/dev/null; then
+      echo "Could not create $lock, which keeps two installs from running at once." >&2
+      exit 1
+    fi
+    if ! flock --nonblock "$descriptor"; then
+      if [ -z "$waited" ]; then
+        echo "Waiting for another install or uninstall of Tarvik OggVorbis Frontend to end..."
+        waited=yes
+      fi
+      flock "$descriptor"
+    fi
+    if [ "$(stat -L -c %d:%i -- "$lock" 2>/dev/null)" = "$(stat -L -c %d:%i -- "/proc/$$/fd/$descriptor")" ]; then
+      INSTALL_LOCK="$lock"
+      return 0
+    fi
+    exec {descriptor}>&-
+  done
+}
+
+# Called on the way out, while the lock is still held.
+release_install_lock() {
+  if [ -n "$INSTALL_LOCK" ]; then
+    rm -f -- "$INSTALL_LOCK"
+    INSTALL_LOCK=""
+  fi
+}

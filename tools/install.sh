@@ -4,8 +4,9 @@
 # desktop entry and the icons under XDG_DATA_HOME (~/.local/share). The program writes its
 # settings to its own executable, which is why it lives in a folder the user owns.
 #
-# It builds into build/ first; --build-dir DIR installs what an existing build folder
-# holds instead. Running it again installs the new build and keeps the settings of the
+# It builds the program into build/ first (not the tests); --build-dir DIR installs what an
+# existing build folder holds instead. Two installs or uninstalls at once run one after
+# the other. Running it again installs the new build and keeps the settings of the
 # installed program. tools/uninstall.sh removes what it wrote, as its manifest lists.
 set -euo pipefail
 
@@ -41,16 +42,40 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "$BUILD_DIR" ]; then
-  bash "$SOURCE_DIR/tools/setup.sh"
-  bash "$SOURCE_DIR/tools/build.sh" build
-  BUILD_DIR="$SOURCE_DIR/build"
-fi
-
 fail() {
   echo "$1" >&2
   exit 1
 }
+
+# The desktop entry names the program by its path, in UTF-8 text without control
+# characters. GLib's launcher looks the program up before it turns "%%" back into "%", so
+# it finds none whose path holds "%", and the program's own path may not hold "=".
+entry_cannot_name() {
+  local path="$1" LC_ALL=C
+  if ! iconv -f UTF-8 -t UTF-8 <<<"$path" >/dev/null 2>&1; then
+    echo "it is not UTF-8 text"
+  elif [[ "$path" == *[[:cntrl:]]* ]]; then
+    echo "it holds control characters"
+  elif [[ "$path" == *%* ]]; then
+    echo "it holds \"%\""
+  elif [[ "$path" == *=* ]]; then
+    echo "it holds \"=\""
+  fi
+}
+problem="$(entry_cannot_name "$EXECUTABLE")"
+if [ -n "$problem" ]; then
+  fail "The program would be installed as $EXECUTABLE, which no desktop entry can start: \
+$problem. Nothing was installed."
+fi
+
+take_install_lock
+trap release_install_lock EXIT
+
+if [ -z "$BUILD_DIR" ]; then
+  bash "$SOURCE_DIR/tools/setup.sh" --program-only
+  bash "$SOURCE_DIR/tools/build.sh" --program-only build
+  BUILD_DIR="$SOURCE_DIR/build"
+fi
 
 if [ ! -f "$BUILD_DIR/tarvik" ] || [ ! -x "$BUILD_DIR/tarvik" ]; then
   fail "No program in $BUILD_DIR: build it first (bash tools/build.sh)."
@@ -68,6 +93,7 @@ cleanup() {
   if [ -n "$PENDING" ]; then
     rm -f -- "$PENDING"
   fi
+  release_install_lock
 }
 trap cleanup EXIT
 
@@ -103,8 +129,8 @@ done
 plan "$ICON_SOURCES/$LIST_TYPE_NAME.svg" "$ICON_THEME_DIR/scalable/mimetypes/$LIST_TYPE_NAME.svg" 644
 
 # An Exec argument is quoted when it holds a character the desktop reserves; inside the
-# quotes four characters take a backslash, "%" is doubled, and the value's own escaping
-# then doubles every backslash.
+# quotes four characters take a backslash, and the value's own escaping then doubles every
+# backslash. A path with "%" was refused above.
 exec_argument() {
   local argument="$1"
   local reserved=$' \t\n"\'\\><~|&;$*?#()`'
@@ -115,10 +141,8 @@ exec_argument() {
     argument="${argument//\$/\\\$}"
     argument="\"$argument\""
   fi
-  argument="${argument//%/%%}"
   printf '%s' "${argument//\\/\\\\}"
 }
-[[ "$EXECUTABLE" != *=* ]] || fail "A desktop entry cannot start a program whose path holds \"=\": $EXECUTABLE"
 entry="$(<"$SOURCE_DIR/packaging/TarvikOggVorbisFrontend.desktop.in")"
 printf '%s\n' "${entry//@EXEC@/"$(exec_argument "$EXECUTABLE")"}" >"$STAGE/entry.desktop"
 plan "$STAGE/entry.desktop" "$DESKTOP_FILE" 644
@@ -128,7 +152,7 @@ plan "$STAGE/entry.desktop" "$DESKTOP_FILE" 644
 declare -A OWNED=()
 FOUND=()
 if [ -f "$MANIFEST" ]; then
-  while IFS=$'\t' read -r kind path; do
+  while IFS=$'\t' read -r kind path _; do
     case "$kind" in
     file) OWNED["$path"]=1 ;;
     folder | absent | type) FOUND+=("$kind"$'\t'"$path") ;;
@@ -201,21 +225,35 @@ for folder in "${NEW_FOLDERS[@]}"; do
   mkdir -- "$folder"
 done
 
-# Written before the files, so that an interrupted install can still be undone.
-{
-  for line in "${FOUND[@]}"; do
-    printf '%s\n' "$line"
-  done
-  for folder in "${NEW_FOLDERS[@]}"; do
-    printf 'folder\t%s\n' "$folder"
-  done
-  printf 'file\t%s\n' "$EXECUTABLE" "${DESTINATIONS[@]}" "$LINK"
-} >"$STAGE/manifest"
-PENDING="$(mktemp -- "$MANIFEST.XXXXXX")"
-cp -- "$STAGE/manifest" "$PENDING"
-chmod 644 -- "$PENDING"
-mv -fT -- "$PENDING" "$MANIFEST"
-PENDING=""
+# Written before the files, so that an interrupted install can still be undone, and once
+# they are in place again with the checksum of each, by which the uninstall tells a file
+# that the user changed since. The executable and its link are every build's anew.
+write_manifest() {
+  local with_checksums="$1" path
+  {
+    for line in "${FOUND[@]}"; do
+      printf '%s\n' "$line"
+    done
+    for folder in "${NEW_FOLDERS[@]}"; do
+      printf 'folder\t%s\n' "$folder"
+    done
+    printf 'file\t%s\n' "$EXECUTABLE"
+    for path in "${DESTINATIONS[@]}"; do
+      if [ -n "$with_checksums" ]; then
+        printf 'file\t%s\t%s\n' "$path" "$(sha256sum <"$path" | cut -d' ' -f1)"
+      else
+        printf 'file\t%s\n' "$path"
+      fi
+    done
+    printf 'file\t%s\n' "$LINK"
+  } >"$STAGE/manifest"
+  PENDING="$(mktemp -- "$MANIFEST.XXXXXX")"
+  cp -- "$STAGE/manifest" "$PENDING"
+  chmod 644 -- "$PENDING"
+  mv -fT -- "$PENDING" "$MANIFEST"
+  PENDING=""
+}
+write_manifest ""
 
 # Each file is written beside its place and renamed over it, so that the desktop never
 # reads half a file.
@@ -253,6 +291,7 @@ for i in "${!DESTINATIONS[@]}"; do
   put_file "${SOURCES[$i]}" "${DESTINATIONS[$i]}" "${MODES[$i]}"
 done
 ln -sfT -- "$EXECUTABLE" "$LINK"
+write_manifest with-checksums
 
 # What an earlier install wrote and this one does not is gone from the manifest: remove it.
 declare -A WRITTEN=(["$EXECUTABLE"]=1 ["$LINK"]=1)

@@ -1,17 +1,32 @@
 #!/bin/bash
 # Installs the Debian packages the build, the program and the tests need; skips what is
-# already there and never asks a question.
+# already there and never asks a question. With --program-only it installs only what
+# building, installing and running the program needs.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libxml2-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
-  vorbis-tools attr shared-mime-info xdg-utils libxml2-utils libfile-mimeinfo-perl
-  xvfb xauth xdotool x11-utils x11-apps libx11-dev openbox clang-format
-  librsvg2-bin desktop-file-utils libglib2.0-bin
-  libdbus-1-dev dbus-daemon
+# The program's build, its libraries, the tools it runs and the install's tools.
+PROGRAM_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libxml2-dev libdbus-1-dev
+  libx11-dev fonts-dejavu-core vorbis-tools attr shared-mime-info xdg-utils
+  librsvg2-bin desktop-file-utils
 )
+# What the tests and the benchmarks need besides.
+TEST_PACKAGES=(
+  git libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-utils libfile-mimeinfo-perl
+  xvfb xauth xdotool x11-utils x11-apps openbox clang-format
+  libglib2.0-bin dbus-daemon
+)
+
+if [ $# -eq 0 ]; then
+  PACKAGES=("${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+elif [ $# -eq 1 ] && [ "$1" = --program-only ]; then
+  PACKAGES=("${PROGRAM_PACKAGES[@]}")
+else
+  echo "Usage: bash tools/setup.sh [--program-only]" >&2
+  exit 2
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

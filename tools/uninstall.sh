@@ -18,6 +18,8 @@ source "$SOURCE_DIR/packaging/install-common.sh"
   echo "Usage: bash tools/uninstall.sh" >&2
   exit 2
 }
+take_install_lock
+trap release_install_lock EXIT
 if [ ! -f "$MANIFEST" ]; then
   echo "Tarvik OggVorbis Frontend is not installed in $LIB_DIR; nothing to remove."
   exit 0
@@ -26,8 +28,10 @@ fi
 FILES=()
 FOLDERS=()
 declare -A ABSENT=()
+# The checksum of each file as the install wrote it, where the manifest has one.
+declare -A CHECKSUM=()
 TYPE_WAS_THERE=""
-while IFS=$'\t' read -r kind path; do
+while IFS=$'\t' read -r kind path checksum; do
   if [ "$kind" = type ]; then
     TYPE_WAS_THERE=yes
     continue
@@ -38,7 +42,10 @@ while IFS=$'\t' read -r kind path; do
     continue
   fi
   case "$kind" in
-  file) FILES+=("$path") ;;
+  file)
+    FILES+=("$path")
+    CHECKSUM["$path"]="$checksum"
+    ;;
   folder) FOLDERS+=("$path") ;;
   absent) ABSENT["$path"]=1 ;;
   esac
@@ -48,12 +55,26 @@ was_absent() {
   [ -n "${ABSENT[$1]:-}" ]
 }
 
+# The files being written: the new bytes of a list, and the file that takes its place.
 PENDING=""
-trap '[ -z "$PENDING" ] || rm -f -- "$PENDING"' EXIT
+LIST_BYTES=""
+trap 'rm -f -- ${PENDING:+"$PENDING"} ${LIST_BYTES:+"$LIST_BYTES"}; release_install_lock' EXIT
+
+# A file that the user changed since the install (a desktop entry edited in a menu
+# editor, say) is the user's now.
+changed_since_install() {
+  local path="$1" checksum="${CHECKSUM[$1]:-}"
+  [ -n "$checksum" ] || return 1
+  [ -L "$path" ] || [ "$(sha256sum <"$path" 2>/dev/null | cut -d' ' -f1)" != "$checksum" ]
+}
 
 for path in "${FILES[@]}"; do
   if [ -L "$path" ] || [ -f "$path" ]; then
-    rm -f -- "$path"
+    if changed_since_install "$path"; then
+      echo "Kept $path, which was changed after the install: remove it yourself if you no longer want it."
+    else
+      rm -f -- "$path"
+    fi
   fi
 done
 
@@ -63,10 +84,38 @@ PACKAGE="$MIME_DIR/packages/$LIST_TYPE_NAME.xml"
 MIMEAPPS="$CONFIG_HOME/mimeapps.list"
 TYPE_DELETED=""
 
+# Puts the bytes of the file $2 in the place of $1 as the program saves a file that it
+# rewrites: through links, to the file they lead to, which keeps its mode, owner, group
+# and attributes. The bytes go to a file beside it that is renamed over it; where the
+# folder takes no new file or the owner cannot be kept, they are written over the old
+# ones, which takes no room when they are no more (as a list that only loses lines).
+save_over() {
+  local target folder pending
+  target="$(readlink -f -- "$1")"
+  folder="$(dirname -- "$target")"
+  if pending="$(mktemp -p "$folder" .tvk-XXXXXX 2>/dev/null)"; then
+    PENDING="$pending"
+    if cat -- "$2" >"$pending" &&
+      chown --reference="$target" -- "$pending" 2>/dev/null &&
+      cp --attributes-only --preserve=mode,xattr -- "$target" "$pending" 2>/dev/null &&
+      mv -fT -- "$pending" "$target"; then
+      PENDING=""
+      return 0
+    fi
+    rm -f -- "$pending"
+    PENDING=""
+  fi
+  if ! dd if="$2" of="$target" conv=notrunc status=none 2>/dev/null ||
+    ! truncate -s "$(stat -c %s -- "$2")" -- "$target"; then
+    echo "Could not write $target; it may be incomplete." >&2
+    return 1
+  fi
+}
+
 # The type's lines in the default applications, other lines kept byte for byte.
 unlist_type() {
   [ -f "$MIMEAPPS" ] || return 0
-  PENDING="$(mktemp -- "$MIMEAPPS.XXXXXX")"
+  LIST_BYTES="$(mktemp)"
   awk -v type="$LIST_TYPE" '
     {
       line = $0
@@ -80,22 +129,23 @@ unlist_type() {
       if (key == type) next
     }
     { print }
-  ' "$MIMEAPPS" >"$PENDING"
-  if cmp -s -- "$PENDING" "$MIMEAPPS"; then
-    rm -f -- "$PENDING"
-  else
-    chmod --reference="$MIMEAPPS" -- "$PENDING"
-    mv -fT -- "$PENDING" "$MIMEAPPS"
-  fi
-  PENDING=""
+  ' "$MIMEAPPS" >"$LIST_BYTES"
+  cmp -s -- "$LIST_BYTES" "$MIMEAPPS" || save_over "$MIMEAPPS" "$LIST_BYTES" || true
+  rm -f -- "$LIST_BYTES"
+  LIST_BYTES=""
 }
 
 if [ -z "$TYPE_WAS_THERE" ] && [ -f "$PACKAGE" ]; then
-  # A package file that also holds other programs' types is the program's to edit.
-  if [ "$(grep -o '<mime-type[[:space:]>]' -- "$PACKAGE" | wc -l)" -le 1 ]; then
+  # A package file that also holds other programs' types is the program's to edit, and
+  # one that holds no entry of the type is not ours at all.
+  entries="$(grep -o '<mime-type[[:space:]>]' -- "$PACKAGE" | wc -l)"
+  if [ "$entries" -le 1 ] &&
+    grep -qi "<mime-type[[:space:]][^>]*type=[\"']${LIST_TYPE}[\"']" -- "$PACKAGE"; then
     rm -f -- "$PACKAGE"
-  else
+  elif [ "$entries" -gt 1 ]; then
     echo "Left $PACKAGE, which holds other types too." >&2
+  else
+    echo "Left $PACKAGE, which holds no entry of $LIST_TYPE." >&2
   fi
   rm -f -- "$ICON_THEME_DIR/16x16/mimetypes/$LIST_TYPE_NAME.png" \
     "$ICON_THEME_DIR/32x32/mimetypes/$LIST_TYPE_NAME.png"

@@ -485,4 +485,182 @@ TEST_F(InstallE2E, InstalledProgramStartsFromLinkAndEntryAndUninstallLeavesTheHo
     }
 }
 
+// The scripts in a new account's home each, with what the test build made.
+class InstallScriptsE2E : public InstallE2E
+{
+protected:
+    void SetUp() override
+    {
+        InstallE2E::SetUp();
+        if (IsSkipped())
+            return;
+        const fs::path built = TVK_APP_BINARY;
+        fBuild = fFolder / "build copy";
+        fs::create_directories(fBuild);
+        fs::copy_file(built, fBuild / "tarvik");
+        for (const std::string& name : kShipped)
+            fs::copy_file(built.parent_path() / name, fBuild / name);
+    }
+
+    // A home named `home` below `root` with nothing in it, the XDG variables empty.
+    static HomeCase NewAccount(const char* home) { return {"", home, "", "", true, {}}; }
+
+    std::vector<std::string> InstallCommand() const
+    {
+        return {"bash", Tool("install.sh"), "--build-dir", fBuild.string()};
+    }
+
+    // Starts a command whose output goes to `log`, as Run does, without waiting for it.
+    static std::unique_ptr<ChildProcess> StartLogged(const std::vector<std::string>& command,
+                                                     const std::vector<std::string>& environment,
+                                                     const fs::path& log, std::string* error)
+    {
+        std::vector<std::string> arguments = {
+            "sh", "-c", "log=$1; shift; exec \"$@\" >\"$log\" 2>&1", "sh", log.string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return ChildProcess::Start(arguments, environment, error);
+    }
+
+    // The list type's applications that GLib's loader, through which file managers start
+    // programs, could load: one name a line.
+    std::string LoadedByGLib(const std::vector<std::string>& environment)
+    {
+        std::vector<std::string> withCLocale = environment;
+        withCLocale.push_back("LC_ALL=C");
+        withCLocale.push_back("LANGUAGE=");
+        std::string output;
+        Run({"gio", "mime", kListType}, withCLocale, &output);
+        // "Registered applications:", then each name indented by a tab.
+        std::istringstream lines(output);
+        std::string loaded;
+        bool inList = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (inList && !line.empty() && line[0] == '\t')
+                loaded += line.substr(1) + "\n";
+            else
+                inList = line == "Registered applications:";
+        }
+        return loaded;
+    }
+
+    fs::path fBuild;
+};
+
+// Homes whose path the program's Exec line cannot hold so that desktops start it: GLib
+// looks the program up by the path before it turns "%%" into "%", and a desktop entry is
+// UTF-8 text.
+struct UnnamableHome {
+    const char* name;
+    const char* home;
+    const char* reason; // what the refusal names
+};
+
+const std::vector<UnnamableHome> kUnnamableHomes = {
+    {"a home whose path holds \"%\"", "100% home", "\"%\""},
+    {"a home whose path is Latin-1, not UTF-8", "Jos\xe9", "UTF-8"},
+};
+
+TEST_F(InstallScriptsE2E, HomeNoEntryCanNameIsRefusedOrGetsAnEntryThatDesktopsLoad)
+{
+    for (size_t i = 0; i < kUnnamableHomes.size(); i++) {
+        const UnnamableHome& unnamable = kUnnamableHomes[i];
+        SCOPED_TRACE(unnamable.name);
+        const HomeCase homeCase = NewAccount(unnamable.home);
+        const Places places = PlacesFor(fFolder / ("case-" + std::to_string(i + 1)), homeCase);
+        const std::vector<std::string> environment = Environment(places, homeCase);
+        fs::create_directories(places.home);
+        const Listing before = List(places.home);
+
+        std::string output;
+        const int status = Run(InstallCommand(), environment, &output);
+        if (status != 0) {
+            EXPECT_GT(status, 0) << "the install did not end";
+            EXPECT_NE(output.find(unnamable.reason), std::string::npos) << output;
+            EXPECT_EQ(Differences(before, List(places.home)), "")
+                << "a refused install left something behind";
+            continue;
+        }
+        std::string validation;
+        EXPECT_EQ(Run({"desktop-file-validate", places.entry.string()}, environment, &validation),
+                  0)
+            << validation;
+        EXPECT_EQ(validation, "") << "desktop-file-validate has something to say";
+        EXPECT_EQ(LoadedByGLib(environment), std::string(kDesktopFileName) + "\n")
+            << "the install reported success for an entry GLib cannot load: " << output;
+    }
+}
+
+// Two installs into one home started together, with the lock that keeps them apart in the
+// user's runtime folder and, where there is none, in the home.
+TEST_F(InstallScriptsE2E, TwoInstallsStartedTogetherEndWithTheInstallOneMakesAlone)
+{
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
+        const HomeCase homeCase = NewAccount("home");
+        const fs::path root = fFolder / (runtimeFolder ? "with" : "without");
+        const Places places = PlacesFor(root, homeCase);
+        std::vector<std::string> environment = Environment(places, homeCase);
+        const fs::path runtime = root / "runtime";
+        environment.push_back("XDG_RUNTIME_DIR=" + (runtimeFolder ? runtime.string() : ""));
+        fs::create_directories(places.home);
+        if (runtimeFolder) {
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+        }
+        const Listing before = List(places.home);
+
+        std::vector<std::unique_ptr<ChildProcess>> installs;
+        for (int i = 0; i < 2; i++) {
+            std::string error;
+            installs.push_back(StartLogged(InstallCommand(), environment,
+                                           root / ("install-" + std::to_string(i)), &error));
+            ASSERT_TRUE(installs.back()) << error;
+        }
+        for (int i = 0; i < 2; i++) {
+            int status = -1;
+            ASSERT_TRUE(installs[i]->WaitForExit(&status, 120s)) << "the install did not end";
+            EXPECT_EQ(status, 0) << ReadFile(root / ("install-" + std::to_string(i)));
+        }
+        const Listing together = List(places.home);
+
+        std::string output;
+        ASSERT_EQ(Run({"bash", Tool("uninstall.sh")}, environment, &output), 0) << output;
+        EXPECT_EQ(Differences(before, List(places.home)), "");
+        ASSERT_EQ(Run(InstallCommand(), environment, &output), 0) << output;
+        EXPECT_EQ(Differences(List(places.home), together), "")
+            << "two installs at once made another install than one alone";
+        if (runtimeFolder) {
+            EXPECT_TRUE(fs::is_empty(runtime)) << "the lock stayed behind";
+        }
+    }
+}
+
+TEST_F(InstallScriptsE2E, UninstallKeepsADesktopEntryTheUserEditedAndSaysSo)
+{
+    const HomeCase homeCase = NewAccount("home");
+    const Places places = PlacesFor(fFolder / "case", homeCase);
+    const std::vector<std::string> environment = Environment(places, homeCase);
+    fs::create_directories(places.home);
+    const Listing before = List(places.home);
+    std::string output;
+    ASSERT_EQ(Run(InstallCommand(), environment, &output), 0) << output;
+
+    // As a menu editor saves the entry, in its place.
+    const std::string edited = ReadFile(places.entry) + "Name[de]=Mein Ogg-Kodierer\n";
+    std::ofstream(places.entry, std::ios::binary | std::ios::trunc) << edited;
+    ASSERT_EQ(Run({"bash", Tool("uninstall.sh")}, environment, &output), 0) << output;
+    EXPECT_EQ(ReadFile(places.entry), edited);
+    EXPECT_NE(output.find(places.entry.string()), std::string::npos)
+        << "the uninstall did not say that it kept the entry: " << output;
+
+    // Nothing else of the install is left: only the entry and the folders that hold it.
+    Listing after = List(places.home);
+    for (fs::path kept = fs::relative(places.entry, places.home); !kept.empty();
+         kept = kept.parent_path()) {
+        if (before.count(kept.string()) == 0)
+            after.erase(kept.string());
+    }
+    EXPECT_EQ(Differences(before, after), "");
+}
+
 } // namespace
