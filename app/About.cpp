@@ -1,6 +1,7 @@
 // The about box.
 #include <string>
 
+#include "app/Alerts.h"
 #include "app/BuildStamp.h"
 #include "app/HelpFiles.h"
 #include "app/Roster.h"
@@ -37,6 +38,10 @@ void TFApp::AboutRequested()
     // Blocks the application's loop until answered; the alert deletes itself.
     if (alert->Go() == 0 && !site.empty()) {
         const char* argv[] = {site.c_str()};
-        be_roster->Launch("text/html", 1, argv);
+        if (be_roster->Launch("text/html", 1, argv) != B_OK) {
+            const std::string failed =
+                "Nothing on this computer can show \u201C" + site + "\u201D.";
+            ShowAlert("SiteFailed", failed.c_str(), B_STOP_ALERT);
+        }
     }
 }

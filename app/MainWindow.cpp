@@ -13,6 +13,7 @@
 #include "encoding/ProgressWindow.h"
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
+#include "filelist/IncomingFiles.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
 #include "interface/Menu.h"
@@ -34,9 +35,9 @@ bool IsOn(const BControl* control)
     return control->Value() == B_CONTROL_ON;
 }
 
-BMenuItem* Item(const char* label, uint32 command)
+BMenuItem* Item(const char* label, uint32 command, char shortcut = 0)
 {
-    return new BMenuItem(label, new BMessage(command));
+    return new BMenuItem(label, new BMessage(command), shortcut);
 }
 
 // The path of the first reference a panel chose, a link followed or kept as itself.
@@ -50,7 +51,7 @@ bool FirstChosenPath(BMessage* message, bool followLink, BPath* path)
 
 } // namespace
 
-MainWindow::MainWindow(entry_ref* ref)
+MainWindow::MainWindow(const std::vector<entry_ref>& launchDocuments)
     : BWindow(BRect(100, 100, 540, 380), "Tarvik OggVorbis Frontend 1.2a", B_TITLED_WINDOW,
               B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE | B_NOT_RESIZABLE, B_CURRENT_WORKSPACE)
 {
@@ -60,14 +61,18 @@ MainWindow::MainWindow(entry_ref* ref)
     menuBar = new BMenuBar(BRect(0, 0, 10, 10), "MenuBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
                            B_ITEMS_IN_ROW, true);
     BMenu* listMenu = new BMenu("List", B_ITEMS_IN_COLUMN);
-    listMenu->AddItem(Item("New", Command::kNewList));
-    listMenu->AddItem(Item("Save...", Command::kSaveList));
-    listMenu->AddItem(Item("Open...", Command::kOpenList));
+    listMenu->AddItem(Item("New", Command::kNewList, 'N'));
+    listMenu->AddItem(Item("Save...", Command::kSaveList, 'S'));
+    listMenu->AddItem(Item("Open...", Command::kOpenList, 'O'));
     listMenu->AddItem(new BSeparatorItem());
-    listMenu->AddItem(Item("Exit", Command::kClose));
+    listMenu->AddItem(Item("Exit", Command::kClose, 'Q'));
+    // Ctrl+Q asks the window, as its close box does, rather than the application.
+    AddShortcut('Q', B_COMMAND_KEY, new BMessage(B_QUIT_REQUESTED));
     menuBar->AddItem(listMenu);
     BMenu* helpMenu = new BMenu("Help", B_ITEMS_IN_COLUMN);
-    helpMenu->AddItem(Item("Readme", Command::kReadme));
+    BMenuItem* readme = Item("Readme", Command::kReadme);
+    readme->SetFunctionKey(B_F1_KEY);
+    helpMenu->AddItem(readme);
     helpMenu->AddItem(new BSeparatorItem());
     BMenuItem* about = Item("About...", B_ABOUT_REQUESTED);
     about->SetTarget(be_app);
@@ -109,15 +114,7 @@ MainWindow::MainWindow(entry_ref* ref)
 
     fileList = tabView->filesView->GetFilesList();
 
-    if (ref != nullptr) {
-        // A document that leads nowhere (a loop of links, a path too long) is opened
-        // all the same, so that the user hears why it cannot be read.
-        BEntry entry(ref, true);
-        BPath path;
-        if (entry.GetPath(&path) != B_OK)
-            path.SetTo(ref);
-        fileList->Open(path.Path());
-    }
+    OpenLaunchDocuments(fileList, launchDocuments);
 }
 
 MainWindow::~MainWindow() = default;
@@ -130,6 +127,10 @@ bool MainWindow::QuitRequested()
     if (encoding && request != nullptr && request->what == B_QUIT_REQUESTED &&
         !AgreeToStopForQuit())
         return false;
+    // The panels open next time where the user last chose in any of them.
+    const std::string chosen = BFilePanel::LastChosenFolder();
+    if (!chosen.empty())
+        tf_app()->panel_folder = chosen;
     tf_app()->WriteOptions();
     be_app->PostMessage(B_QUIT_REQUESTED);
     return true;

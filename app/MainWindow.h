@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "encoding/OutputSnapshot.h"
 #include "encoding/RunState.h"
@@ -23,7 +24,7 @@ class MainWindow : public BWindow
 public:
     // ref is the launch document, opened as a list file before the window is shown, or
     // null. The window is built hidden.
-    explicit MainWindow(entry_ref* ref);
+    explicit MainWindow(const std::vector<entry_ref>& launchDocuments);
     ~MainWindow() override;
 
     void MessageReceived(BMessage* message) override;

@@ -22,5 +22,9 @@ void OpenReadme()
     // Opening the file by its own type would run a readme whose execute bit is set
     // (or hand it to whatever its type attribute names); as text it is only read.
     const char* argv[] = {path.Path()};
-    be_roster->Launch("text/plain", 1, argv);
+    if (be_roster->Launch("text/plain", 1, argv) != B_OK) {
+        const std::string text =
+            std::string("Nothing on this computer can show \u201C") + path.Path() + "\u201D.";
+        ShowAlert("ReadmeFailed", text.c_str(), B_STOP_ALERT);
+    }
 }

@@ -4,30 +4,36 @@
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/Message.h"
+#include "interface/Alert.h"
 
-TFApp::TFApp() : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]()) {}
+TFApp::TFApp() : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]())
+{
+    // Alerts are known by their names inside; people see the program's name on them.
+    BAlert::SetDefaultTitle("Tarvik OggVorbis Frontend");
+}
 
 TFApp::~TFApp() = default;
 
 void TFApp::ReadyToRun()
 {
     ReadOptions();
-    if (self_register_mime_type)
-        RegisterMIMEType(false);
-    mainWindow = new MainWindow(launchRefPresent ? &launchRef : nullptr);
+    mainWindow = new MainWindow(launchRefs);
     mainWindowToken = mainWindow->LooperToken();
     mainWindowMessenger = BMessenger(mainWindow, mainWindow);
     mainWindow->Show();
+    // Once the window is on its way: the silent install never holds it back, and the
+    // database update it asks for runs on its own.
+    if (self_register_mime_type)
+        RegisterMIMEType(false);
 }
 
 void TFApp::RefsReceived(BMessage* message)
 {
     if (IsLaunching()) {
+        // The main window handles them all once it is built; each message adds its own.
         entry_ref ref;
-        if (message->FindRef("refs", 0, &ref) == B_OK) {
-            launchRef = ref;
-            launchRefPresent = true;
-        }
+        for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
+            launchRefs.push_back(ref);
         return;
     }
     if (MainWindow* window = LockMainWindow()) {

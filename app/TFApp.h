@@ -1,10 +1,11 @@
-// The application object: holds the settings and the launch document, builds and shows
+// The application object: holds the settings and the launch documents, builds and shows
 // the main window when launching is over, and hands the main window what reaches the
 // application on its behalf.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/Messenger.h"
@@ -36,8 +37,8 @@ public:
 
     // The main window once built; it may have quit since (tests only read it).
     MainWindow* GetMainWindow() const { return mainWindow; }
-    bool HasLaunchRef() const { return launchRefPresent; }
-    const entry_ref& LaunchRef() const { return launchRef; }
+    // Every document the program was started with, in order.
+    const std::vector<entry_ref>& LaunchRefs() const { return launchRefs; }
 
     static constexpr size_t kLocationCapacity = 1024;
 
@@ -55,12 +56,12 @@ private:
         int32 filesAtOnce = 1;
     };
     StoredSettings storedSettings;
+    std::string storedPanelFolder; // panel_folder as read, or as written last
 
-    entry_ref launchRef;
+    std::vector<entry_ref> launchRefs;
     MainWindow* mainWindow = nullptr; // deletes itself when it quits
     int32 mainWindowToken = -1;
     BMessenger mainWindowMessenger; // the window itself, not its focus view
-    bool launchRefPresent = false;
 
 public:
     // The settings, shared with the main window's handlers under its lock.
@@ -68,6 +69,9 @@ public:
     bool dont_close_on_add = false;
     bool dont_clear_on_open = false;
     bool self_register_mime_type = true;
+    // The folder the file panels open in, the one of the user's last choice in any of
+    // them; empty, or no longer a folder: where they start on their own.
+    std::string panel_folder;
     int32 files_at_once = 1; // 1 to MaxFilesAtOnce()
 
     // How many encoders may run at once on this machine: one per processor, at most 32.

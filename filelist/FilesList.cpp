@@ -37,6 +37,8 @@ constexpr const char* kSaveOpenError =
 constexpr const char* kSaveWriteError = "Can't write to output file. Disk full?";
 constexpr const char* kOpenOpenError =
     "Can't open input file. Please make sure you have access to the file.";
+// The path between curly quotes.
+constexpr const char* kNotAList = "\u201c%s\u201d is not a list of files.";
 
 std::unique_ptr<BFilePanel> MakeListPanel(file_panel_mode mode, uint32 command, const char* title,
                                           const char* defaultLabel)
@@ -47,6 +49,7 @@ std::unique_ptr<BFilePanel> MakeListPanel(file_panel_mode mode, uint32 command, 
     panel->Window()->SetTitle(title);
     panel->SetButtonLabel(B_DEFAULT_BUTTON, defaultLabel);
     panel->SetButtonLabel(B_CANCEL_BUTTON, "Cancel");
+    panel->SetPanelDirectory(tf_app()->panel_folder.c_str());
     return panel;
 }
 
@@ -256,7 +259,7 @@ void FilesList::Save(const char* path)
     }
 }
 
-void FilesList::Open(const char* path)
+void FilesList::Open(const char* path, bool mayClear)
 {
     // Only a regular file is read: a FIFO would hang the reader, /dev/zero would spin it
     // forever, and a folder is no list.
@@ -269,14 +272,21 @@ void FilesList::Open(const char* path)
     // one by one, each would redraw the list and reset its scroll bar, which is most of
     // the time for a big library.
     std::vector<std::unique_ptr<BListItem>> rows;
-    ListFileReader::ReadRows(file.get(), [&rows](std::string_view row) {
+    const bool header = ListFileReader::ReadRows(file.get(), [&rows](std::string_view row) {
         rows.push_back(std::make_unique<BStringItem>(row.data()));
     });
     file.reset();
+    // A file with neither the header nor a row is no list; the list the user has stays.
+    if (!header && rows.empty()) {
+        std::vector<char> text(strlen(kNotAList) + strlen(path) + 1);
+        snprintf(text.data(), text.size(), kNotAList, path);
+        ShowAlert("NotAList", text.data(), B_STOP_ALERT);
+        return;
+    }
 
     ownerWindow->Lock();
     ownerWindow->GetTabView()->Select(0);
-    if (!tf_app()->dont_clear_on_open)
+    if (mayClear && !tf_app()->dont_clear_on_open)
         FreeAllRows();
     std::vector<BListItem*> added;
     added.reserve(rows.size());

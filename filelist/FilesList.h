@@ -38,9 +38,11 @@ public:
 
     // List files; failures are shown to the user in an alert. A null path (a document
     // that could not be reached) is such a failure. Save keeps the mode and owner of a
-    // list it replaces; Open reads only a regular file.
+    // list it replaces; Open reads only a regular file, and keeps the rows there are when
+    // the file has neither the header nor a row (it is no list). Open replaces the rows
+    // unless "dont_clear_on_open" is set, or `mayClear` is false.
     void Save(const char* path);
-    void Open(const char* path);
+    void Open(const char* path, bool mayClear = true);
     void ShowSave();
     void ShowOpen();
 

@@ -2,6 +2,8 @@
 
 #include "app/Commands.h"
 #include "app/Message.h"
+#include "app/TFApp.h"
+#include "filelist/AudioFileFilter.h"
 #include "filelist/FilesList.h"
 #include "interface/Button.h"
 #include "interface/ScrollView.h"
@@ -10,6 +12,9 @@
 
 namespace
 {
+
+// Holds no state, so one serves the program.
+AudioFileFilter gAudioFiles;
 
 BButton* MakeButton(BRect frame, const char* name, const char* label, uint32 command,
                     uint32 resizingMode)
@@ -33,6 +38,10 @@ FilesView::FilesView(BRect frame, BButton* encodeButton, MainWindow* window)
     addPanel->Window()->SetTitle("Add files");
     addPanel->Window()->Unlock();
     addPanel->SetButtonLabel(B_DEFAULT_BUTTON, "Add");
+    addPanel->AddFilterChoice("Audio files", &gAudioFiles);
+    addPanel->AddFilterChoice("All files", nullptr);
+    // Where the user last chose, unless it has gone: then where the panel starts anyway.
+    addPanel->SetPanelDirectory(tf_app()->panel_folder.c_str());
 
     const float right = Bounds().right;
     const float bottom = Bounds().bottom;

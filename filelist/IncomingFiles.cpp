@@ -1,19 +1,40 @@
 // The main window's handling of files chosen in the "Add files" panel or handed to the
-// running application.
-#include <cstring>
+// running application, and of the documents it was started with.
+#include "filelist/IncomingFiles.h"
 
-#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/Message.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
+#include "filelist/DocumentKind.h"
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
 #include "storage/Entry.h"
-#include "storage/File.h"
-#include "storage/NodeInfo.h"
 #include "storage/Path.h"
 #include "tracker/FilePanel.h"
+
+void OpenLaunchDocuments(FilesList* list, const std::vector<entry_ref>& documents)
+{
+    // The first list keeps the files given before it; "dont_clear_on_open" decides for
+    // the lists after it, as for any list opened later.
+    bool listOpened = false;
+    for (const entry_ref& ref : documents) {
+        const DocumentKind kind = KindOfDocument(ref);
+        // A document that leads nowhere (a loop of links, a path too long) is opened
+        // all the same, so that the user hears why it cannot be read.
+        BEntry entry(&ref, true);
+        BPath path;
+        if (entry.GetPath(&path) != B_OK)
+            path.SetTo(&ref);
+        if ((kind == DocumentKind::kAudio || kind == DocumentKind::kBinary) &&
+            path.InitCheck() == B_OK)
+            list->AddFile(path.Path());
+        else {
+            list->Open(path.Path(), listOpened);
+            listOpened = true;
+        }
+    }
+}
 
 void MainWindow::ShowAddFilesPanel()
 {
@@ -29,18 +50,12 @@ void MainWindow::RefsReceived(BMessage* message)
     entry_ref ref;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
         BEntry entry(&ref, true);
-        char type[256] = {};
-        BFile file(&entry, B_READ_ONLY);
-        BNodeInfo info(&file);
-        if (info.GetType(type) != B_OK)
-            type[0] = '\0';
         BPath path;
         if (entry.GetPath(&path) != B_OK)
             continue;
-        if (strcmp(type, kListMimeType) == 0) {
+        if (IsListDocument(ref))
             fileList->Open(path.Path());
-            return;
-        }
-        fileList->AddFile(path.Path());
+        else
+            fileList->AddFile(path.Path());
     }
 }

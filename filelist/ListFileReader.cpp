@@ -17,10 +17,25 @@ std::vector<std::string> ListFileReader::ReadRows(FILE* file)
     return paths;
 }
 
-void ListFileReader::ReadRows(FILE* file, const std::function<void(std::string_view)>& row)
+bool ListFileReader::BeginsWithHeaderLine(std::string_view bytes)
+{
+    if (!bytes.starts_with(kHeaderLine))
+        return false;
+    return bytes.size() == kHeaderLine.size() || bytes[kHeaderLine.size()] == '\n' ||
+           bytes[kHeaderLine.size()] == '\r';
+}
+
+bool ListFileReader::ReadRows(FILE* file, const std::function<void(std::string_view)>& row)
 {
     char buffer[1028];
+    bool firstPiece = true;
+    bool header = false;
     while (fgets(buffer, kReadLength, file) != nullptr) {
+        if (firstPiece) {
+            // The header line is far shorter than a piece, so the first piece holds it.
+            header = BeginsWithHeaderLine(std::string_view(buffer, strlen(buffer)));
+            firstPiece = false;
+        }
         const char first = buffer[0];
         if (first == '\0' || first == '\r' || first == '\n' || first == '#')
             continue;
@@ -38,4 +53,5 @@ void ListFileReader::ReadRows(FILE* file, const std::function<void(std::string_v
             buffer[--length] = '\0';
         row(std::string_view(buffer + index + 1, length - index - 1));
     }
+    return header;
 }

@@ -6,11 +6,15 @@
 
 #include "app/Alerts.h"
 #include "app/Commands.h"
+#include "app/Looper.h"
 #include "app/Message.h"
+#include "app/Messenger.h"
 #include "app/TFApp.h"
 #include "interface/Bitmap.h"
+#include "kernel/OS.h"
 #include "storage/AppFileInfo.h"
 #include "storage/File.h"
+#include "storage/MimeDatabaseUpdate.h"
 #include "storage/MimeType.h"
 
 namespace
@@ -46,6 +50,48 @@ void CopyAppIcons(BMimeType& type)
     type.SetIcon(&mini, B_MINI_ICON);
 }
 
+constexpr uint32 kDatabaseUpdated = FourCC("MTUP");
+
+// Shows an outcome in the window's own thread, as the program's alerts are, once told
+// that the database update it waits for has ended; it goes with its alert.
+class UpdateAlert : public BHandler
+{
+public:
+    UpdateAlert(const char* name, const std::string& text) : BHandler(name), fText(text) {}
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what != kDatabaseUpdated) {
+            BHandler::MessageReceived(message);
+            return;
+        }
+        Looper()->RemoveHandler(this);
+        ShowAlert(Name(), fText.c_str(), B_INFO_ALERT);
+        delete this;
+    }
+
+private:
+    std::string fText;
+};
+
+// Told once the database's caches are rebuilt, so that the desktop sees what the alert
+// says; meanwhile the window goes on as usual, and a second press waits its turn.
+void ShowWhenUpdated(const char* name, const std::string& text)
+{
+    BLooper* window = BLooper::LooperForThread(find_thread(nullptr));
+    if (window == nullptr) {
+        ShowAlert(name, text.c_str(), B_INFO_ALERT);
+        return;
+    }
+    auto* alert = new UpdateAlert(name, text); // kept by the window until it is told
+    window->AddHandler(alert);
+    const BMessenger target(alert, window);
+    WhenMimeDatabaseUpdated([target] {
+        BMessage updated(kDatabaseUpdated);
+        target.SendMessage(&updated);
+    });
+}
+
 } // namespace
 
 void TFApp::RegisterMIMEType(bool showResult)
@@ -70,7 +116,7 @@ void TFApp::RegisterMIMEType(bool showResult)
                         type);
     }
     if (showResult)
-        ShowAlert("MimeInstalled", result.c_str(), B_INFO_ALERT);
+        ShowWhenUpdated("MimeInstalled", result);
 }
 
 void TFApp::UnregisterMIMEType()
@@ -87,5 +133,5 @@ void TFApp::UnregisterMIMEType()
                         : type.UnreadableFile() != nullptr ? "Can't delete MIME type."
                                                            : "Error deleting MIME type.",
                         type);
-    ShowAlert("MimeDeleted", result.c_str(), B_INFO_ALERT);
+    ShowWhenUpdated("MimeDeleted", result);
 }

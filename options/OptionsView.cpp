@@ -71,6 +71,7 @@ OptionsView::OptionsView(BRect frame) : BView(frame, "Program options", B_FOLLOW
     }
     locatePanel->SetButtonLabel(B_DEFAULT_BUTTON, "Select");
     locatePanel->SetButtonLabel(B_CANCEL_BUTTON, "Cancel");
+    locatePanel->SetPanelDirectory(app->panel_folder.c_str());
 
     dontCloseOnAddBox = MakeBox(this, locationField->Frame().bottom, "DontCloseOnAdd",
                                 "Do not close \"Add files\" panel on adding files",

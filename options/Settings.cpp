@@ -17,6 +17,8 @@ constexpr const char* kLocationAttr = "encoder_location";
 constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";
 constexpr const char* kDontClearOnOpenAttr = "dont_clear_on_open";
 constexpr const char* kSelfRegisterAttr = "self_register_mime_type";
+constexpr const char* kPanelFolderAttr = "panel_folder";
+constexpr size_t kPanelFolderCapacity = 4096; // a path, its NUL included
 constexpr const char* kFilesAtOnceAttr = "files_at_once";
 constexpr int32 kMostFilesAtOnce = 32;
 constexpr const char* kFallbackLocation = "/usr/bin/oggenc";
@@ -45,6 +47,18 @@ void WriteSwitch(BFile& file, const char* name, bool value)
 {
     uint8 byte = value ? 1 : 0;
     file.WriteAttr(name, B_BOOL_TYPE, 0, &byte, 1);
+}
+
+// Text up to its NUL (or the end of the bytes). A path longer than a path can be was
+// never one of ours: no folder, as when the attribute is missing.
+std::string ReadPanelFolder(BFile& file)
+{
+    std::string bytes(kPanelFolderCapacity + 1, '\0');
+    ssize_t result = file.ReadAttr(kPanelFolderAttr, B_STRING_TYPE, 0, bytes.data(), bytes.size());
+    if (result < 0 || size_t(result) > kPanelFolderCapacity)
+        return std::string();
+    bytes.resize(size_t(result));
+    return bytes.substr(0, bytes.find('\0'));
 }
 
 // Four bytes in the machine's order; anything else, or a count this machine does not
@@ -89,6 +103,7 @@ void TFApp::ReadOptions()
     dont_clear_on_open = ReadSwitch(file, kDontClearOnOpenAttr, false);
     self_register_mime_type = ReadSwitch(file, kSelfRegisterAttr, true);
     files_at_once = ReadFilesAtOnce(file);
+    panel_folder = storedPanelFolder = ReadPanelFolder(file);
     storedSettings = {location, dont_close_on_add, dont_clear_on_open, self_register_mime_type,
                       files_at_once};
 }
@@ -119,6 +134,10 @@ void TFApp::WriteOptions()
         WriteSwitch(file, kSelfRegisterAttr, self_register_mime_type);
     if (wanted(kFilesAtOnceAttr, stored.filesAtOnce != files_at_once))
         file.WriteAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, &files_at_once, sizeof(files_at_once));
+    if (wanted(kPanelFolderAttr, storedPanelFolder != panel_folder))
+        file.WriteAttr(kPanelFolderAttr, B_STRING_TYPE, 0, panel_folder.c_str(),
+                       panel_folder.size() + 1);
+    storedPanelFolder = panel_folder;
     stored = {location, dont_close_on_add, dont_clear_on_open, self_register_mime_type,
               files_at_once};
 }

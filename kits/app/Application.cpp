@@ -1,10 +1,13 @@
 #include "app/Application.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "server/DisplayServer.h"
 #include "server/GlyphCache.h"
 #include "storage/Entry.h"
+#include "storage/MimeDatabaseUpdate.h"
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
@@ -121,14 +125,48 @@ BApplication::~BApplication()
     }
 }
 
+namespace
+{
+
+// The end of the application's loop, which the loss of the display waits for.
+struct RunEnd {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool ended = false;
+};
+
+RunEnd& TheRunEnd()
+{
+    static RunEnd end;
+    return end;
+}
+
+} // namespace
+
 thread_id BApplication::Run()
 {
     AdoptCallingThread();
-    // A logout or `kill` quits as the desktop's quit would, for as long as the loop runs.
+    // A logout or `kill` quits as the desktop's quit would, for as long as the loop runs;
+    // so does the loss of the display, which then waits a moment for the loop to end.
     QuitSignals signals(this);
+    RunEnd& end = TheRunEnd();
+    DisplayServer::Default().SetDisplayLostHook([this, &end] {
+        PostMessage(B_QUIT_REQUESTED);
+        std::unique_lock lock(end.mutex);
+        return end.condition.wait_for(lock, std::chrono::seconds(5), [&] { return end.ended; });
+    });
     DeliverLaunchDocuments();
     PostMessage(B_READY_TO_RUN);
     Loop();
+    {
+        std::lock_guard guard(end.mutex);
+        end.ended = true;
+    }
+    end.condition.notify_all();
+    DisplayServer::Default().SetDisplayLostHook(nullptr);
+    // A database update still going gets a moment, so that the desktop sees what the
+    // program did; then it is left to finish, and nothing waiting for it is called.
+    FinishMimeDatabaseUpdates(2'000'000);
     LoopEnded();
     return Thread();
 }

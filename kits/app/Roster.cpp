@@ -392,9 +392,9 @@ bool SplitExec(const std::string& exec, std::vector<ExecToken>* tokens)
 }
 
 // The command for a .desktop file and the arguments; empty when the file is not one
-// we can run.
+// we can run. `*inTerminal` tells whether the entry asks to run in a terminal.
 std::vector<std::string> DesktopCommand(const std::string& desktopPath,
-                                        const std::vector<std::string>& arguments)
+                                        const std::vector<std::string>& arguments, bool* inTerminal)
 {
     auto keys = ReadGroup(desktopPath, "Desktop Entry");
     auto value = [&](const char* key) {
@@ -409,6 +409,7 @@ std::vector<std::string> DesktopCommand(const std::string& desktopPath,
     std::vector<ExecToken> tokens;
     if (!SplitExec(value("Exec"), &tokens) || tokens.empty())
         return {};
+    *inTerminal = value("Terminal") == "true";
 
     std::vector<std::string> command;
     for (const ExecToken& token : tokens) {
@@ -471,6 +472,19 @@ std::vector<std::string> Arguments(int32 argc, const char* const* argv, status_t
     return arguments;
 }
 
+// The desktop's terminal: $TERMINAL when it names a program we find, else Debian's
+// x-terminal-emulator; empty when there is neither.
+std::string FindTerminal()
+{
+    const char* chosen = getenv("TERMINAL");
+    if (chosen != nullptr && chosen[0] != '\0') {
+        std::string terminal = find_executable(chosen);
+        if (!terminal.empty())
+            return terminal;
+    }
+    return find_executable("x-terminal-emulator");
+}
+
 status_t XdgOpen(const std::string& argument, team_id* team)
 {
     std::string opener = find_executable("xdg-open");
@@ -512,20 +526,35 @@ status_t BRoster::Launch(const char* mimeType, int32 argc, const char* const* ar
     if (status != B_OK)
         return status;
 
+    // An entry for a terminal is never run without one: it would take over the terminal
+    // we were started from, or show nothing at all.
+    bool passedOver = false;
     for (const std::string& id : PreferredDesktopIds(mimeType)) {
         std::string desktop = FindDesktopFile(id);
         if (desktop.empty())
             continue;
-        std::vector<std::string> command = DesktopCommand(desktop, arguments);
+        bool inTerminal = false;
+        std::vector<std::string> command = DesktopCommand(desktop, arguments, &inTerminal);
         if (command.empty())
             continue;
         std::string program = find_executable(command.front());
         if (program.empty())
             continue;
-        command.erase(command.begin());
-        return SpawnPath(program, command, team);
+        if (!inTerminal) {
+            command.erase(command.begin());
+            return SpawnPath(program, command, team);
+        }
+        std::string terminal = FindTerminal();
+        if (terminal.empty()) {
+            passedOver = true;
+            continue;
+        }
+        command.front() = program;
+        command.insert(command.begin(), "-e");
+        return SpawnPath(terminal, command, team);
     }
-    if (arguments.empty())
+    // xdg-open would pick the entry passed over all the same.
+    if (arguments.empty() || passedOver)
         return B_LAUNCH_FAILED_NO_PREFERRED_APP;
     return XdgOpen(arguments.front(), team);
 }

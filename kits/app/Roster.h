@@ -48,9 +48,12 @@ public:
     // the [Default Applications] of mimeapps.list (in $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS,
     // then the applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS), else the
     // applications' mimeinfo.cache. Its .desktop Exec line is split by the desktop-entry
-    // rules, %f/%u take the first argument and %F/%U all of them. Without a preferred
-    // application, xdg-open (on PATH) is run with the first argument; without that,
-    // B_LAUNCH_FAILED_NO_PREFERRED_APP.
+    // rules, %f/%u take the first argument and %F/%U all of them. An entry with
+    // Terminal=true runs in the desktop's terminal, as `<terminal> -e <command>`: the
+    // program $TERMINAL names (found on PATH), else x-terminal-emulator; without either
+    // the next application for the type is tried. Without a preferred application,
+    // xdg-open (on PATH) is run with the first argument; without that, or when an entry
+    // was passed over for want of a terminal, B_LAUNCH_FAILED_NO_PREFERRED_APP.
     status_t Launch(const char* mimeType, int32 argc, const char* const* argv,
                     team_id* team = nullptr) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include "app/Application.h"
@@ -27,6 +28,18 @@ constexpr float kTextTop = 8;
 constexpr float kButtonGap = 10;
 constexpr float kTextToButtons = 12;
 constexpr BPoint kFallbackOrigin(100, 100);
+
+std::mutex sTitleMutex;
+std::string sDefaultTitle; // guarded by sTitleMutex
+
+// The title of a new alert: the one every alert takes, else its name.
+std::string TitleFor(const char* name)
+{
+    std::string title = BAlert::DefaultTitle();
+    if (title.empty() && name != nullptr)
+        title = name;
+    return title;
+}
 
 BRect IconRect(float dx, float dy, float right, float bottom)
 {
@@ -154,7 +167,7 @@ private:
 
 BAlert::BAlert(const char* name, const char* text, const char* button0, const char* button1,
                const char* button2, button_width width, alert_type type)
-    : BWindow(BRect(0, 0, kMinimumWidth - 1, 99), name, B_MODAL_WINDOW_LOOK,
+    : BWindow(BRect(0, 0, kMinimumWidth - 1, 99), TitleFor(name).c_str(), B_MODAL_WINDOW_LOOK,
               B_MODAL_APP_WINDOW_FEEL,
               B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE |
                   B_ASYNCHRONOUS_CONTROLS),
@@ -244,6 +257,16 @@ void BAlert::Layout(const char* const labels[], int32 count, button_width width)
         back->AddChild(fButtons[i]);
     if (count > 0)
         fButtons[count - 1]->MakeDefault(true);
+
+    // Escape answers as the user who wants out would: "Cancel", or the only answer there is.
+    for (int32 i = 0; i < count; i++) {
+        if (std::strcmp(labels[i], "Cancel") == 0) {
+            fShortcuts[i] = char(B_ESCAPE);
+            return;
+        }
+    }
+    if (count == 1)
+        fShortcuts[0] = char(B_ESCAPE);
 }
 
 BButton* BAlert::ButtonAt(int32 index) const
@@ -251,6 +274,29 @@ BButton* BAlert::ButtonAt(int32 index) const
     if (index < 0 || index >= 3)
         return nullptr;
     return fButtons[index];
+}
+
+void BAlert::SetShortcut(int32 index, char key)
+{
+    if (ButtonAt(index) != nullptr)
+        fShortcuts[index] = key;
+}
+
+char BAlert::Shortcut(int32 index) const
+{
+    return ButtonAt(index) != nullptr ? fShortcuts[index] : 0;
+}
+
+void BAlert::SetDefaultTitle(const char* title)
+{
+    std::lock_guard guard(sTitleMutex);
+    sDefaultTitle = title != nullptr ? title : "";
+}
+
+std::string BAlert::DefaultTitle()
+{
+    std::lock_guard guard(sTitleMutex);
+    return sDefaultTitle;
 }
 
 void BAlert::PlaceOverCaller(BWindow* caller)
@@ -320,6 +366,22 @@ status_t BAlert::Go(BInvoker* invoker)
     PlaceOverCaller(caller == this ? nullptr : caller);
     Show();
     return B_OK;
+}
+
+void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
+{
+    const char* bytes = nullptr;
+    const uint32 held = uint32(message->GetInt32("modifiers", 0));
+    if (message->what == B_KEY_DOWN && (held & (B_COMMAND_KEY | B_OPTION_KEY)) == 0 &&
+        message->FindString("bytes", &bytes) == B_OK && bytes[0] != '\0' && bytes[1] == '\0') {
+        for (int32 i = 0; i < 3; i++) {
+            if (fButtons[i] != nullptr && fShortcuts[i] == bytes[0] && fButtons[i]->IsEnabled()) {
+                Finish(i);
+                return;
+            }
+        }
+    }
+    BWindow::DispatchMessage(message, handler);
 }
 
 void BAlert::MessageReceived(BMessage* message)

@@ -1,13 +1,16 @@
 // A modal alert: an icon for its type, a text wrapped to the window's width, and up to
 // three buttons named by their labels, the last one the default (Enter presses it).
+// Escape presses the button labelled "Cancel", else the only button when there is one.
 //
-// The window's Name() and title are the alert's name. While it is shown the application's
+// The window's Name() is the alert's name; its title is the one every alert takes (the
+// program's name, see SetDefaultTitle), else the name. While it is shown the application's
 // other windows take no input. It is placed over the calling window, else over the
 // application's active window. Once a button is pressed the alert quits (leaving the
 // application's list of windows at once) and deletes itself.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "interface/InterfaceDefs.h"
 #include "interface/Window.h"
@@ -37,10 +40,19 @@ public:
 
     // The buttons from 0, null past the last; the text view holding the text.
     BButton* ButtonAt(int32 index) const;
+    // A key (pressed without Ctrl or Alt) that presses the button; 0 for none.
+    void SetShortcut(int32 index, char key);
+    char Shortcut(int32 index) const;
     BTextView* TextView() const { return fTextView; }
     alert_type Type() const { return fType; }
 
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     void MessageReceived(BMessage* message) override;
+
+    // The title of the alerts made from then on, for people to read on the desktop (the
+    // program's name); set once by the application. Null or empty: each alert's name.
+    static void SetDefaultTitle(const char* title);
+    static std::string DefaultTitle();
 
 private:
     struct Answer;
@@ -53,6 +65,7 @@ private:
     alert_type fType;
     BTextView* fTextView = nullptr;
     BButton* fButtons[3] = {nullptr, nullptr, nullptr};
+    char fShortcuts[3] = {0, 0, 0};
     int32 fResult = -1; // the button pressed, handed to Go's caller on deletion
     std::shared_ptr<Answer> fAnswer;
     std::unique_ptr<BInvoker> fInvoker;

@@ -141,6 +141,22 @@ enum : uint8 {
     B_FUNCTION_KEY = 0x10,
 };
 
+// Function keys: the "key" of a B_KEY_DOWN whose byte is B_FUNCTION_KEY.
+enum : uint32 {
+    B_F1_KEY = 0x02,
+    B_F2_KEY = 0x03,
+    B_F3_KEY = 0x04,
+    B_F4_KEY = 0x05,
+    B_F5_KEY = 0x06,
+    B_F6_KEY = 0x07,
+    B_F7_KEY = 0x08,
+    B_F8_KEY = 0x09,
+    B_F9_KEY = 0x0a,
+    B_F10_KEY = 0x0b,
+    B_F11_KEY = 0x0c,
+    B_F12_KEY = 0x0d,
+};
+
 // Modifier keys, as in the "modifiers" field of input messages. The Linux Ctrl key is
 // the platform's Command key: it sets B_COMMAND_KEY and B_CONTROL_KEY together. Alt sets
 // B_OPTION_KEY.

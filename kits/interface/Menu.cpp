@@ -165,6 +165,19 @@ BMenuItem* BMenu::FindMarked() const
     return nullptr;
 }
 
+BMenuItem* BMenu::FindShortcut(char byte, uint32 functionKey, uint32 modifiers) const
+{
+    for (BMenuItem* item : fItems) {
+        if (item->Submenu() != nullptr) {
+            if (BMenuItem* found = item->Submenu()->FindShortcut(byte, functionKey, modifiers))
+                return found;
+        } else if (item->IsShortcut(byte, functionKey, modifiers)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 status_t BMenu::SetTargetForItems(BHandler* target)
 {
     status_t result = B_OK;

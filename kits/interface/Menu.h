@@ -61,6 +61,9 @@ public:
     BMenuItem* FindItem(uint32 command) const;
     // The first marked item of this menu, or null.
     BMenuItem* FindMarked() const;
+    // The first item of this menu or its submenus whose shortcut a key press is (as
+    // BMenuItem::IsShortcut tells), enabled or not; null when none.
+    BMenuItem* FindShortcut(char byte, uint32 functionKey, uint32 modifiers) const;
 
     // Sets the target of every item of this menu (not of its submenus).
     status_t SetTargetForItems(BHandler* target);

@@ -170,6 +170,7 @@ std::vector<MenuRow> BMenuBar::RowsFor(const BMenu* menu)
         BMenuItem* item = menu->ItemAt(i);
         MenuRow row;
         row.label = item->Label();
+        row.shortcut = item->ShortcutLabel();
         row.enabled = item->IsEnabled();
         row.marked = item->IsMarked();
         row.separator = dynamic_cast<BSeparatorItem*>(item) != nullptr;
@@ -291,9 +292,24 @@ void BMenuBar::Choose(int32 index)
     // The menu may have changed while it was open: only an item still in it counts.
     if (menu == nullptr || item == nullptr || menu->IndexOf(item) < 0 || !item->IsEnabled())
         return;
-    if (menu->IsRadioMode())
+    InvokeItem(item);
+}
+
+void BMenuBar::InvokeItem(BMenuItem* item)
+{
+    if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
         item->SetMarked(true);
     item->Invoke();
+}
+
+bool BMenuBar::HandleShortcut(char byte, uint32 functionKey, uint32 modifiers)
+{
+    BMenuItem* item = FindShortcut(byte, functionKey, modifiers);
+    if (item == nullptr)
+        return false;
+    if (item->IsEnabled() && IsEnabled())
+        InvokeItem(item);
+    return true;
 }
 
 // --- Input ------------------------------------------------------------------------------

@@ -44,6 +44,9 @@ public:
     // starts the menu on its marked item, else on the first that can be chosen.
     bool OpenMenu(int32 index, bool highlight = false);
     void CloseMenu();
+    // For the window: a key press that is the shortcut of one of the bar's items invokes
+    // it, as choosing it does, unless it is disabled. True when it was a shortcut.
+    bool HandleShortcut(char byte, uint32 functionKey, uint32 modifiers);
     // The window an open menu is shown in (locked, for the caller to unlock), or null
     // when no menu is open. For tests and for the kits.
     MenuWindow* LockOpenMenuWindow() const;
@@ -66,6 +69,7 @@ private:
     int32 TitleAt(BPoint where) const;
     void Fit();
     void Choose(int32 index);
+    void InvokeItem(BMenuItem* item);
     void Track(BPoint where, bool released);
     MenuWindow* LockMenuWindow(const BMenu* menu, bool create);
     void QuitMenuWindows(bool onlyStale);

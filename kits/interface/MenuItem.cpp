@@ -1,13 +1,33 @@
 #include "interface/MenuItem.h"
 
 #include "app/Message.h"
+#include "interface/InterfaceDefs.h"
 #include "interface/Menu.h"
 #include "interface/Window.h"
 
-BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-    : BInvoker(message, nullptr, nullptr), fLabel(label != nullptr ? label : ""),
-      fShortcut(shortcut), fModifiers(modifiers)
+namespace
 {
+
+// The modifiers a shortcut is told by. Ctrl sets Command and Control together on Linux,
+// so either names it.
+uint32 ShortcutModifiers(uint32 modifiers)
+{
+    if (modifiers & B_CONTROL_KEY)
+        modifiers |= B_COMMAND_KEY;
+    return modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY);
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
+    : BInvoker(message, nullptr, nullptr), fLabel(label != nullptr ? label : "")
+{
+    BMenuItem::SetShortcut(shortcut, modifiers);
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
@@ -72,7 +92,43 @@ bool BMenuItem::IsEnabled() const
 void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
 {
     fShortcut = shortcut;
-    fModifiers = modifiers;
+    fFunctionKey = 0;
+    fModifiers = shortcut != 0 ? ShortcutModifiers(modifiers) | B_COMMAND_KEY : 0;
+    Changed();
+}
+
+void BMenuItem::SetFunctionKey(uint32 key, uint32 modifiers)
+{
+    fShortcut = 0;
+    fFunctionKey = key >= B_F1_KEY && key <= B_F12_KEY ? key : 0;
+    fModifiers = fFunctionKey != 0 ? ShortcutModifiers(modifiers) : 0;
+    Changed();
+}
+
+std::string BMenuItem::ShortcutLabel() const
+{
+    if (fShortcut == 0 && fFunctionKey == 0)
+        return std::string();
+    std::string label;
+    if (fModifiers & B_COMMAND_KEY)
+        label += "Ctrl+";
+    if (fModifiers & B_OPTION_KEY)
+        label += "Alt+";
+    if (fModifiers & B_SHIFT_KEY)
+        label += "Shift+";
+    if (fFunctionKey != 0)
+        return label + "F" + std::to_string(fFunctionKey - B_F1_KEY + 1);
+    const char c = fShortcut;
+    return label + (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+}
+
+bool BMenuItem::IsShortcut(char byte, uint32 functionKey, uint32 modifiers) const
+{
+    if (ShortcutModifiers(modifiers) != fModifiers)
+        return false;
+    if (fFunctionKey != 0)
+        return byte == char(B_FUNCTION_KEY) && functionKey == fFunctionKey;
+    return fShortcut != 0 && Lower(byte) == Lower(fShortcut);
 }
 
 char BMenuItem::Shortcut(uint32* modifiers) const

@@ -6,6 +6,12 @@
 // An item without a message sends nothing when chosen (radio menus read the mark back).
 //
 // The item belongs to the menu it was added to; an item with a submenu owns that menu.
+//
+// Shortcuts: a character chosen with Command (Ctrl on Linux) held, and any other modifiers
+// given; or a function key with exactly the modifiers given. The menu shows it at the
+// right of the item ("Ctrl+N", "Shift+Ctrl+S", "F1"). While the window of the item's menu
+// bar has the keyboard, the shortcut invokes the item as choosing it does; a disabled
+// item's does nothing.
 #pragma once
 
 #include <string>
@@ -18,8 +24,8 @@ class BMenu;
 class BMenuItem : public BInvoker
 {
 public:
-    // Takes ownership of message (which may be null). Shortcuts are kept but no key
-    // chooses an item.
+    // Takes ownership of message (which may be null). A shortcut character is always
+    // chosen with B_COMMAND_KEY, whether or not modifiers holds it.
     BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
     // The item that opens submenu, labelled with the submenu's name; takes ownership.
     explicit BMenuItem(BMenu* submenu, BMessage* message = nullptr);
@@ -39,6 +45,15 @@ public:
 
     virtual void SetShortcut(char shortcut, uint32 modifiers);
     char Shortcut(uint32* modifiers = nullptr) const;
+    // A function key (B_F1_KEY to B_F12_KEY) as the shortcut instead of a character, as
+    // the platform's items have none; 0 takes it away.
+    void SetFunctionKey(uint32 key, uint32 modifiers = 0);
+    uint32 FunctionKey() const { return fFunctionKey; }
+    // What the menu shows for the shortcut; empty without one.
+    std::string ShortcutLabel() const;
+    // Whether a key press is the shortcut: its first byte (B_FUNCTION_KEY with the
+    // function key's code in functionKey) and the modifiers held.
+    bool IsShortcut(char byte, uint32 functionKey, uint32 modifiers) const;
 
     // The menu holding the item, or null.
     BMenu* Menu() const { return fMenu; }
@@ -63,6 +78,7 @@ private:
     BMenu* fMenu = nullptr;
     BMenu* fSubmenu = nullptr;
     char fShortcut = 0;
+    uint32 fFunctionKey = 0;
     uint32 fModifiers = 0;
     bool fMarked = false;
     bool fEnabled = true;

@@ -16,6 +16,7 @@ constexpr float kRowPadding = 2;
 constexpr float kMarkArea = 20;
 constexpr float kRightPadding = 14;
 constexpr float kArrowArea = 12;
+constexpr float kShortcutGap = 20; // between the widest label and the widest shortcut
 constexpr float kSeparatorHeight = 8;
 
 font_height PlainHeight()
@@ -55,6 +56,8 @@ public:
             fTops.push_back(top);
             top += RowHeight(row);
         }
+        fArrows =
+            std::any_of(fRows.begin(), fRows.end(), [](const MenuRow& row) { return row.submenu; });
         fHighlight = -1;
         if (highlight >= 0 && highlight < int32(fRows.size()) &&
             fRows[size_t(highlight)].CanBeChosen())
@@ -96,6 +99,7 @@ private:
     MenuWindow* fMenuWindow;
     std::vector<MenuRow> fRows;
     std::vector<float> fTops;
+    bool fArrows = false; // some row has a submenu's arrow
     int32 fHighlight = -1;
 };
 
@@ -159,6 +163,11 @@ void MenuWindow::Content::DrawRow(int32 index)
     const float baseline = std::floor(
         frame.top + (frame.Height() + 1 - height.ascent - height.descent) / 2 + height.ascent);
     DrawString(row.label.c_str(), BPoint(frame.left + kMarkArea, baseline));
+    if (!row.shortcut.empty()) {
+        const float right = frame.right + 1 - kRightPadding - (fArrows ? kArrowArea : 0);
+        const float width = std::ceil(StringWidth(row.shortcut.c_str()));
+        DrawString(row.shortcut.c_str(), BPoint(right - width, baseline));
+    }
 }
 
 void MenuWindow::Content::Release(BPoint where)
@@ -297,15 +306,19 @@ int32 MenuWindow::Highlight() const
 BRect MenuWindow::FrameFor(const std::vector<MenuRow>& rows, float minWidth)
 {
     float labels = 0;
+    float shortcuts = 0;
     float height = 2 * kInset;
     bool submenus = false;
     for (const MenuRow& row : rows) {
         labels = std::max(labels, be_plain_font->StringWidth(row.label.c_str()));
+        if (!row.shortcut.empty())
+            shortcuts =
+                std::max(shortcuts, std::ceil(be_plain_font->StringWidth(row.shortcut.c_str())));
         height += RowHeight(row);
         submenus = submenus || row.submenu;
     }
-    float width =
-        2 * kInset + kMarkArea + std::ceil(labels) + kRightPadding + (submenus ? kArrowArea : 0);
+    float width = 2 * kInset + kMarkArea + std::ceil(labels) + kRightPadding +
+                  (submenus ? kArrowArea : 0) + (shortcuts > 0 ? kShortcutGap + shortcuts : 0);
     width = std::max(width, std::ceil(minWidth));
     return BRect(0, 0, width - 1, height - 1);
 }

@@ -32,6 +32,7 @@
 
 struct MenuRow {
     std::string label;
+    std::string shortcut; // shown at the right, "Ctrl+N"; empty for none
     bool enabled = true;
     bool marked = false;
     bool separator = false;

@@ -9,9 +9,11 @@
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "app/Message.h"
+#include "app/Messenger.h"
 #include "interface/Bitmap.h"
 #include "interface/Button.h"
 #include "interface/GraphicsDefs.h"
+#include "interface/MenuBar.h"
 #include "interface/Painter.h"
 #include "interface/View.h"
 #include "server/DisplayServer.h"
@@ -80,7 +82,27 @@ float WholeSize(float size)
     return std::max(0.0f, std::floor(size + 0.5f));
 }
 
+// The modifiers a shortcut is told by; Ctrl sets Command and Control together.
+uint32 ShortcutModifiers(uint32 modifiers)
+{
+    if (modifiers & B_CONTROL_KEY)
+        modifiers |= B_COMMAND_KEY;
+    return modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY);
+}
+
+uint32 ShortcutKey(uint32 key)
+{
+    return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+}
+
 } // namespace
+
+struct BWindow::Shortcut {
+    uint32 key; // lower case
+    uint32 modifiers;
+    std::unique_ptr<BMessage> message;
+    BMessenger target;
+};
 
 // --- Life -------------------------------------------------------------------------------
 
@@ -173,6 +195,7 @@ void BWindow::Show()
         if (fServerWindow == 0) {
             DisplayServer::WindowLayout layout;
             layout.title = fTitle;
+            layout.role = Name();
             layout.frame = fFrame;
             layout.look = fLook;
             layout.feel = fFeel;
@@ -281,8 +304,10 @@ void BWindow::SetTitle(const char* title)
 {
     fTitle = title != nullptr ? title : "";
     SetName(fTitle.c_str());
-    if (fServerWindow != 0)
+    if (fServerWindow != 0) {
         DisplayServer::Default().SetWindowTitle(fServerWindow, fTitle.c_str());
+        DisplayServer::Default().SetWindowRole(fServerWindow, Name());
+    }
 }
 
 status_t BWindow::SetLook(window_look look)
@@ -325,6 +350,34 @@ void BWindow::Activate(bool active)
 {
     if (active && fServerWindow != 0 && !IsHidden())
         DisplayServer::Default().ActivateWindow(fServerWindow);
+}
+
+// --- Shortcuts --------------------------------------------------------------------------
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+    std::unique_ptr<BMessage> owned(message);
+    if (owned == nullptr || key == 0)
+        return;
+    RemoveShortcut(key, modifiers);
+    fShortcuts.push_back({ShortcutKey(key), ShortcutModifiers(modifiers) | B_COMMAND_KEY,
+                          std::move(owned), BMessenger(target != nullptr ? target : this)});
+}
+
+void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+    const uint32 held = ShortcutModifiers(modifiers) | B_COMMAND_KEY;
+    std::erase_if(fShortcuts, [&](const Shortcut& shortcut) {
+        return shortcut.key == ShortcutKey(key) && shortcut.modifiers == held;
+    });
+}
+
+bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
+{
+    const uint32 held = ShortcutModifiers(modifiers) | B_COMMAND_KEY;
+    return std::any_of(fShortcuts.begin(), fShortcuts.end(), [&](const Shortcut& shortcut) {
+        return shortcut.key == ShortcutKey(key) && shortcut.modifiers == held;
+    });
 }
 
 // --- Views and focus --------------------------------------------------------------------
@@ -490,6 +543,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 
 void BWindow::MessageReceived(BMessage* message)
 {
+    // A drop that comes up to the window went past every view: none took it.
+    if (message->what == B_SIMPLE_DATA && message->WasDropped() &&
+        message->HasData("be:drop_token", B_INT32_TYPE))
+        message->AddBool("be:drop_untaken", true);
     BLooper::MessageReceived(message);
 }
 
@@ -592,6 +649,8 @@ void BWindow::HandleKey(BMessage* message)
     int32 length = int32(strlen(bytes));
     bool down = message->what == B_KEY_DOWN;
     bool shift = (message->GetInt32("modifiers", 0) & B_SHIFT_KEY) != 0;
+    if (down && HandleShortcut(message, bytes[0]))
+        return;
     // Enter presses the default button, whatever has the focus.
     if (down && bytes[0] == B_ENTER && fDefaultButton != nullptr &&
         fDefaultButton->IsInputEnabled() && !fDefaultButton->IsHidden()) {
@@ -610,11 +669,40 @@ void BWindow::HandleKey(BMessage* message)
         focus->KeyUp(bytes, length);
 }
 
+bool BWindow::HandleShortcut(BMessage* message, char byte)
+{
+    const uint32 modifiers = ShortcutModifiers(uint32(message->GetInt32("modifiers", 0)));
+    const uint32 functionKey =
+        byte == char(B_FUNCTION_KEY) ? uint32(message->GetInt32("key", 0)) : 0;
+    if (functionKey == 0 && (modifiers & B_COMMAND_KEY) == 0)
+        return false;
+    if (functionKey == 0) {
+        for (const Shortcut& shortcut : fShortcuts) {
+            if (shortcut.key == ShortcutKey(uint8(byte)) && shortcut.modifiers == modifiers) {
+                BMessage copy(*shortcut.message);
+                shortcut.target.SendMessage(&copy);
+                return true;
+            }
+        }
+    }
+    bool handled = false;
+    Walk(fTopView, [&](BView* view) {
+        auto* bar = dynamic_cast<BMenuBar*>(view);
+        if (!handled && bar != nullptr && !bar->IsHidden())
+            handled = bar->HandleShortcut(byte, functionKey, modifiers);
+    });
+    return handled;
+}
+
 void BWindow::HandleDrop(BMessage* message)
 {
     BPoint where = fLastWhere;
     message->FindPoint("where", &where);
     FindView(where)->MessageReceived(message);
+    // The program that dragged the files hears whether they were taken.
+    int32 token = 0;
+    if (message->FindInt32("be:drop_token", &token) == B_OK)
+        DisplayServer::Default().DropTaken(token, !message->GetBool("be:drop_untaken", false));
 }
 
 void BWindow::HandleActivated(BMessage* message)

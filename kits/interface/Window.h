@@ -13,7 +13,8 @@
 //
 // Input from the display server is routed by DispatchMessage: mouse messages to the view
 // under the pointer or to the view holding the mouse, keys to the focus view (Tab moves
-// the focus between B_NAVIGABLE views in tree order), dropped files (B_SIMPLE_DATA with
+// the focus between B_NAVIGABLE views in tree order) unless they are shortcuts (see
+// AddShortcut), dropped files (B_SIMPLE_DATA with
 // "refs") to the view under the pointer's MessageReceived. While a shown window of the
 // application has a modal feel, the other windows take no input. Which window has the
 // keyboard is the display server's to say (B_WINDOW_ACTIVATED, IsActive()).
@@ -66,6 +67,15 @@ public:
     // The focus view, or the window itself when nothing has the focus: messages posted
     // to the window without a handler go there and travel up the view tree.
     BHandler* PreferredHandler() const override;
+
+    // --- Shortcuts ----------------------------------------------------------------------
+    // A key pressed with Command (Ctrl on Linux) and exactly the other modifiers given
+    // posts a copy of message to target (the window itself when null) instead of reaching
+    // the focus view. Adding the same keys again replaces the first; these come before
+    // the shortcuts of the window's menu bar items (BMenuItem). Takes the message.
+    void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target = nullptr);
+    void RemoveShortcut(uint32 key, uint32 modifiers);
+    bool HasShortcut(uint32 key, uint32 modifiers) const;
 
     // --- Views --------------------------------------------------------------------------
     // Children of the window are children of its top view, which fills the window.
@@ -140,6 +150,8 @@ private:
               uint32 workspace);
     void HandleMouse(BMessage* message);
     void HandleKey(BMessage* message);
+    // True when the key press was a shortcut, of the window's or of a menu bar's item.
+    bool HandleShortcut(BMessage* message, char byte);
     void HandleDrop(BMessage* message);
     void HandleActivated(BMessage* message);
     void HandleServerMoved(BMessage* message);
@@ -173,6 +185,8 @@ private:
     BView* fFocus = nullptr;
     BView* fFocusPlace = nullptr; // the view that last gave the focus up, while none has it
     BButton* fDefaultButton = nullptr;
+    struct Shortcut;
+    std::vector<Shortcut> fShortcuts;
     BView* fMouseView = nullptr;     // holds the mouse from a press until the release
     BView* fLastMouseView = nullptr; // the view under the pointer at the last move
     bool fMouseInside = false;       // the pointer is over fMouseView

@@ -14,8 +14,11 @@
 #include "app/Message.h"
 #include "interface/Bitmap.h"
 #include "interface/InterfaceDefs.h"
+#include "server/DisplayLoss.h"
 #include "server/ServerProtocol.h"
 #include "server/ServerWindow.h"
+#include "server/WindowRole.h"
+#include "server/XdndReceiver.h"
 #include "storage/Entry.h"
 
 namespace
@@ -273,7 +276,49 @@ bool DisplayServer::InitVideo()
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+    // On X11 the receiver takes the program's windows' drops over from SDL, whose own
+    // reading of them fails on big drops; elsewhere SDL's drop events stay.
+    if (fDriver == "x11") {
+        XdndReceiver::Host host;
+        host.accepts = [this](uint32 sdlID) {
+            Window* window = FindBySDLID(sdlID);
+            return window != nullptr && window->shown && TakesInput(*window);
+        };
+        host.deliver = [this](uint32 sdlID, const std::vector<std::string>& paths, BPoint screen,
+                              int32 token) {
+            Window* window = FindBySDLID(sdlID);
+            if (window == nullptr || !window->shown)
+                return false;
+            int left = 0, top = 0;
+            SDL_GetWindowPosition(window->sdl, &left, &top);
+            return DeliverDrop(*window, paths, screen - BPoint(float(left), float(top)), token);
+        };
+        fXdnd = std::make_unique<XdndReceiver>(std::move(host));
+        install_display_loss_handler([this] { return DisplayLost(); });
+    }
     return true;
+}
+
+bool DisplayServer::DisplayLost()
+{
+    {
+        std::lock_guard guard(fRequestMutex);
+        fDisplayLost = true;
+    }
+    // No one waits for this thread any more: it will not come back from Xlib.
+    fRequestDone.notify_all();
+    std::function<bool()> hook;
+    {
+        std::lock_guard guard(fRequestMutex);
+        hook = fDisplayLostHook;
+    }
+    return hook ? hook() : false;
+}
+
+void DisplayServer::SetDisplayLostHook(std::function<bool()> hook)
+{
+    std::lock_guard guard(fRequestMutex);
+    fDisplayLostHook = std::move(hook);
 }
 
 void DisplayServer::ThreadMain()
@@ -310,6 +355,7 @@ void DisplayServer::ThreadMain()
         JudgeFocusLoss();
     }
     RunRequests();
+    fXdnd.reset();
     for (auto& [id, window] : fWindows) {
         if (window->sdl != nullptr)
             SDL_DestroyWindow(window->sdl);
@@ -348,11 +394,13 @@ void DisplayServer::Call(const std::function<void()>& work)
     request->work = work;
     {
         std::lock_guard guard(fRequestMutex);
+        if (fDisplayLost)
+            return; // the display has gone: there is nothing left to do the work on
         fRequests.push_back(request);
     }
     Wake();
     std::unique_lock lock(fRequestMutex);
-    fRequestDone.wait(lock, [&] { return request->done; });
+    fRequestDone.wait(lock, [&] { return request->done || fDisplayLost; });
 }
 
 void DisplayServer::RunRequests()
@@ -420,6 +468,9 @@ int32 DisplayServer::CreateWindow(const WindowLayout& layout)
         // The first surface may make SDL recreate the native window; have that happen
         // now, while it is hidden, rather than after it was shown to the desktop.
         SDL_GetWindowSurface(sdl);
+        if (fXdnd)
+            fXdnd->Adopt(sdl);
+        ::SetWindowRole(sdl, layout.role);
         auto window = std::make_unique<Window>();
         window->id = fNextWindow++;
         window->sdl = sdl;
@@ -449,6 +500,8 @@ void DisplayServer::DestroyWindow(int32 id)
             if (other->owner == id)
                 other->owner = 0;
         }
+        if (fXdnd)
+            fXdnd->Forget(it->second->sdl);
         SDL_DestroyWindow(it->second->sdl);
         fWindows.erase(it);
     });
@@ -476,6 +529,15 @@ void DisplayServer::SetWindowTitle(int32 id, const char* title)
     });
 }
 
+void DisplayServer::SetWindowRole(int32 id, const char* role)
+{
+    std::string copy = role != nullptr ? role : "";
+    Call([&] {
+        if (Window* window = Find(id))
+            ::SetWindowRole(window->sdl, copy);
+    });
+}
+
 void DisplayServer::SetWindowFrame(int32 id, BRect frame)
 {
     Call([&] {
@@ -488,7 +550,26 @@ void DisplayServer::SetWindowFrame(int32 id, BRect frame)
             SDL_SetWindowPosition(window->sdl, int(frame.left), int(frame.top));
         if (PixelWidth(old) != PixelWidth(frame) || PixelHeight(old) != PixelHeight(frame))
             SDL_SetWindowSize(window->sdl, PixelWidth(frame), PixelHeight(frame));
+        if (window->shown)
+            KeepOnScreen(*window);
     });
+}
+
+void DisplayServer::KeepOnScreen(Window& window)
+{
+    const BRect area = ScreenFrame();
+    const BRect& frame = window.frame;
+    const BPoint placed(std::max(area.left, std::min(frame.left, area.right - frame.Width())),
+                        std::max(area.top, std::min(frame.top, area.bottom - frame.Height())));
+    if (placed == frame.LeftTop())
+        return;
+    window.frame.OffsetTo(placed);
+    SDL_SetWindowPosition(window.sdl, int(placed.x), int(placed.y));
+    // The window hears of it as of a move the window manager made.
+    BMessage message(B_WINDOW_MOVED);
+    message.AddInt64("when", Now());
+    message.AddPoint("where", placed);
+    Post(window, message);
 }
 
 void DisplayServer::SetWindowFeel(int32 id, uint32 look, uint32 feel, uint32 flags)
@@ -659,6 +740,11 @@ void DisplayServer::HandleEvent(const SDL_Event& event)
                 std::max(fFencesDone, uint64(reinterpret_cast<uintptr_t>(event.user.data1)));
             fFenceDone.notify_all();
         }
+        return;
+    }
+    if (event.type == SDL_SYSWMEVENT) {
+        if (fXdnd)
+            fXdnd->HandleEvent(event);
         return;
     }
     uint32 sdlID = 0;
@@ -903,7 +989,10 @@ void DisplayServer::HandleKey(const SDL_Event& event, Window& received)
     message.AddInt64("when", Now());
     message.AddString("bytes", bytes.c_str());
     message.AddInt8("byte", int8(bytes[0]));
-    message.AddInt32("key", int32(event.key.keysym.scancode));
+    int32 code = int32(event.key.keysym.scancode);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        code = int32(B_F1_KEY + uint32(key - SDLK_F1));
+    message.AddInt32("key", code);
     message.AddInt32("raw_char", rawChar);
     message.AddInt32("modifiers", int32(modifiers));
     if (event.key.repeat)
@@ -971,6 +1060,14 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
         SDL_GetWindowPosition(window.sdl, &left, &top);
         where = BPoint(float(x - left), float(y - top));
     }
+    DeliverDrop(window, paths, where, 0);
+}
+
+bool DisplayServer::DeliverDrop(Window& window, const std::vector<std::string>& paths, BPoint where,
+                                int32 token)
+{
+    if (paths.empty() || !TakesInput(window))
+        return false;
     window.pointer = where;
     BMessage message(B_SIMPLE_DATA);
     for (const std::string& path : paths) {
@@ -980,12 +1077,22 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
             message.AddRef("refs", &ref);
     }
     if (!message.HasData("refs"))
-        return;
+        return false;
     message.AddInt64("when", Now());
     message.AddPoint("where", where);
     message.AddPoint("_drop_point_", where + window.frame.LeftTop());
+    if (token > 0)
+        message.AddInt32("be:drop_token", token);
     message.SetDropped(true);
-    Post(window, message);
+    return BLooper::PostToToken(window.looperToken, window.handlerToken, message, nullptr) == B_OK;
+}
+
+void DisplayServer::DropTaken(int32 token, bool taken)
+{
+    Call([&] {
+        if (fXdnd)
+            fXdnd->Finish(token, taken);
+    });
 }
 
 // --- Injection support ------------------------------------------------------------------

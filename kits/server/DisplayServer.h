@@ -49,6 +49,7 @@
 #include "support/SupportDefs.h"
 
 class BBitmap;
+class XdndReceiver;
 struct SDL_Rect;
 union SDL_Event;
 
@@ -62,8 +63,11 @@ public:
     DisplayServer& operator=(const DisplayServer&) = delete;
 
     // Runs work on the server thread and waits until it has run (runs it at once when
-    // called on the server thread).
+    // called on the server thread). Once the display has gone, returns at once.
     void Call(const std::function<void()>& work);
+    // Called on the server thread when the X display has gone, before the process exits:
+    // it should end the program in good order and say whether it did.
+    void SetDisplayLostHook(std::function<bool()> hook);
     bool IsServerThread() const { return std::this_thread::get_id() == fThread.get_id(); }
     // False when no video driver could be started; windows then stay off screen but
     // keep working. Both wait until the driver has started.
@@ -72,7 +76,8 @@ public:
 
     struct WindowLayout {
         std::string title;
-        BRect frame; // content area on the screen, edges included
+        std::string role; // the window's name, for the window manager and tools
+        BRect frame;      // content area on the screen, edges included
         uint32 look = 0;
         uint32 feel = 0;
         uint32 flags = 0;
@@ -84,6 +89,7 @@ public:
     void DestroyWindow(int32 window);
     void ShowWindow(int32 window, bool show);
     void SetWindowTitle(int32 window, const char* title);
+    void SetWindowRole(int32 window, const char* role);
     void SetWindowFrame(int32 window, BRect frame);
     void SetWindowFeel(int32 window, uint32 look, uint32 feel, uint32 flags);
     // Gives the window the keyboard focus and brings it to the front (pop-ups take none).
@@ -114,6 +120,9 @@ public:
     // For an injected drop: where the next drop on the window lands (a real drop asks
     // where the pointer is).
     status_t SetNextDropPoint(int32 window, BPoint where);
+    // A window's answer to a drop that carried "be:drop_token": whether a view took it,
+    // which the drag source is told.
+    void DropTaken(int32 token, bool taken);
     // Returns when every event queued before the call has been handled and its message
     // posted.
     void WaitUntilEventsProcessed();
@@ -128,6 +137,7 @@ private:
 
     void ThreadMain();
     bool InitVideo();
+    bool DisplayLost();
     void WaitUntilStarted() const;
     void Wake();
     void RunRequests();
@@ -138,6 +148,9 @@ private:
     void HandleKey(const SDL_Event& event, Window& window);
     void HandleText(const SDL_Event& event, Window& window);
     void HandleDrop(const SDL_Event& event, Window& window);
+    // Posts one B_SIMPLE_DATA with a ref for each path; false when nothing was posted.
+    bool DeliverDrop(Window& window, const std::vector<std::string>& paths, BPoint where,
+                     int32 token);
     void Post(Window& window, class BMessage& message);
     Window* FindBySDLID(uint32 id) const;
     Window* Find(int32 window) const;
@@ -166,6 +179,10 @@ private:
     // it goes nowhere.
     Window* RoutePointer(Window& received, BPoint* where, PointerEvent event, uint32 button);
 
+    // Moves a window the program places until it lies wholly in the screen's usable
+    // area (its left-top there when it is larger) and tells its loop of the move.
+    void KeepOnScreen(Window& window);
+
     void PresentLocked(Window& window, const BBitmap& buffer, const std::vector<BRect>& rects);
     // Copies parts of the window's last frame to the screen.
     void ShowFrame(Window& window, const std::vector<SDL_Rect>& areas);
@@ -183,6 +200,8 @@ private:
     std::mutex fRequestMutex;
     std::deque<std::shared_ptr<Request>> fRequests;
     std::condition_variable fRequestDone;
+    bool fDisplayLost = false; // guarded by fRequestMutex, as is the hook
+    std::function<bool()> fDisplayLostHook;
     std::mutex fWakeMutex;
     std::condition_variable fWake;
     uint64 fWakeups = 0;
@@ -200,4 +219,5 @@ private:
     uint32 fModifiers = 0;
     int32 fActive = 0; // the window that has the keyboard, as far as the server knows
     bool fFocusLossPending = false;
+    std::unique_ptr<XdndReceiver> fXdnd; // drops on X11, where SDL falls short
 };

@@ -259,6 +259,24 @@ status_t InputInjector::KeyPress(const BWindow* window, int32 key, uint32 modifi
     return status;
 }
 
+status_t InputInjector::FunctionKeyPress(const BWindow* window, uint32 key, uint32 modifiers)
+{
+    if (key < B_F1_KEY || key > B_F12_KEY)
+        return B_BAD_VALUE;
+    const SDL_Keycode sym = SDL_Keycode(SDLK_F1 + int(key - B_F1_KEY));
+    uint32 before = HeldNow();
+    uint32 held = Held(modifiers);
+    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
+        held |= B_COMMAND_KEY | B_CONTROL_KEY;
+    status_t status = Transition(window, before, held);
+    if (status == B_OK)
+        status = PushKey(window, sym, true, held);
+    if (status == B_OK)
+        status = PushKey(window, sym, false, held);
+    Transition(window, held, before);
+    return status;
+}
+
 status_t InputInjector::Type(const BWindow* window, const char* utf8)
 {
     if (utf8 == nullptr)

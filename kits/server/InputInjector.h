@@ -32,6 +32,9 @@ public:
     // B_ENTER, B_LEFT_ARROW, ...) or a printable ASCII character, which also types it
     // unless Command or Option is held. The modifiers are held around the key.
     static status_t KeyPress(const BWindow* window, int32 key, uint32 modifiers = 0);
+    // One press and release of a function key (B_F1_KEY to B_F12_KEY), the modifiers
+    // held around it.
+    static status_t FunctionKeyPress(const BWindow* window, uint32 key, uint32 modifiers = 0);
     // Text as an input method delivers it (one B_KEY_DOWN per character).
     static status_t Type(const BWindow* window, const char* utf8);
     // A drop of files from the file manager, with the pointer at `where`.

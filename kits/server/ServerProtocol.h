@@ -13,11 +13,15 @@
 //   down), "where", "modifiers".
 // B_KEY_DOWN, B_KEY_UP: "bytes" string (UTF-8 of one character, or the key code of
 //   InterfaceDefs.h for keys that are not characters), "byte" int8 (its first byte),
-//   "key" int32 (the SDL scancode, 0 for typed text), "raw_char" int32 (the character
+//   "key" int32 (the SDL scancode, 0 for typed text; for function keys B_F1_KEY to
+//   B_F12_KEY), "raw_char" int32 (the character
 //   without modifiers), "modifiers" int32, "be:repeat" int32 for key repeats.
 // B_MODIFIERS_CHANGED: "modifiers", "be:old_modifiers" int32.
 // B_SIMPLE_DATA (a drop of files): "refs" entry_ref, one per file in order; "where"
-//   BPoint; "_drop_point_" BPoint on the screen. Posted with WasDropped() true.
+//   BPoint; "_drop_point_" BPoint on the screen. Posted with WasDropped() true. A drop
+//   from another program also has "be:drop_token" int32: the window answers it with
+//   DisplayServer::DropTaken once a view took the files or none did, and the drag
+//   source hears which.
 // B_QUIT_REQUESTED: the close box (never for B_NOT_CLOSABLE windows).
 // B_WINDOW_ACTIVATED: "active" bool: the window gained or lost the keyboard focus (the
 //   server's rule of DisplayServer.h decides, not the window manager alone).

@@ -76,6 +76,8 @@ void DisplayServer::Shown(Window& window)
     // The window manager keeps a dialog above the window it belongs to.
     if (owner != nullptr && window.kind == Kind::kDialog)
         SDL_SetWindowModalFor(window.sdl, owner->sdl);
+    // Placed over a window near the screen's edge, a tall alert would stand out of it.
+    KeepOnScreen(window);
     SDL_ShowWindow(window.sdl);
     if (window.kind == Kind::kPopup) {
         // Without a window manager SDL gives every window it maps the X focus; a pop-up

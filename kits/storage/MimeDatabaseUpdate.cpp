@@ -1,9 +1,25 @@
+// Sections: starting a run; the updater (the queue of runs, the thread that watches the
+// one going, the calls waiting for them); the calls.
 #include "storage/MimeDatabaseUpdate.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "storage/FindExecutable.h"
 
@@ -12,49 +28,330 @@ extern char** environ;
 namespace
 {
 
-// Owns a set of spawn file actions.
-class SpawnActions
+// ---- Starting a run --------------------------------------------------------------
+
+class UniqueFd
 {
 public:
-    SpawnActions() { fValid = posix_spawn_file_actions_init(&fActions) == 0; }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions()
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fFd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
     {
-        if (fValid)
-            posix_spawn_file_actions_destroy(&fActions);
+        if (this != &other) {
+            Reset();
+            fFd = std::exchange(other.fFd, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    int Get() const { return fFd; }
+    void Reset()
+    {
+        if (fFd >= 0)
+            close(fFd);
+        fFd = -1;
     }
 
+private:
+    int fFd = -1;
+};
+
+// One run asked for: the tool and the environment as they were when it was asked, so
+// that the thread starting it later reads nothing another thread may be changing.
+struct Job {
+    uint64 id;
+    std::string folder;
+    std::string tool;
+    std::vector<std::string> environment;
+};
+
+// The attributes and file actions of a run, released however it ends.
+class SpawnSetup
+{
+public:
+    SpawnSetup()
+    {
+        fActionsOk = posix_spawn_file_actions_init(&fActions) == 0;
+        fAttributesOk = posix_spawnattr_init(&fAttributes) == 0;
+        fValid = fActionsOk && fAttributesOk;
+        if (!fValid)
+            return;
+        // As the roster starts programs: no signal blocked or ignored because we had it
+        // so, none of our descriptors (the font, the input method's files) beyond the
+        // standard three, which go to /dev/null.
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        fValid = posix_spawnattr_setsigmask(&fAttributes, &none) == 0 &&
+                 posix_spawnattr_setsigdefault(&fAttributes, &all) == 0 &&
+                 posix_spawnattr_setflags(&fAttributes,
+                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+        for (int fd : {0, 1, 2})
+            fValid =
+                fValid && posix_spawn_file_actions_addopen(&fActions, fd, "/dev/null",
+                                                           fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
+        fValid = fValid && posix_spawn_file_actions_addclosefrom_np(&fActions, 3) == 0;
+    }
+    ~SpawnSetup()
+    {
+        if (fActionsOk)
+            posix_spawn_file_actions_destroy(&fActions);
+        if (fAttributesOk)
+            posix_spawnattr_destroy(&fAttributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
     bool IsValid() const { return fValid; }
-    posix_spawn_file_actions_t* Get() { return &fActions; }
+    const posix_spawn_file_actions_t* Actions() const { return &fActions; }
+    const posix_spawnattr_t* Attributes() const { return &fAttributes; }
 
 private:
     posix_spawn_file_actions_t fActions;
+    posix_spawnattr_t fAttributes;
+    bool fActionsOk = false;
+    bool fAttributesOk = false;
     bool fValid = false;
+};
+
+// A run going on, held by a pidfd so that it is watched without a thread of its own.
+struct Running {
+    uint64 id;
+    pid_t pid;
+    UniqueFd pidfd;
+};
+
+// Starts the job's run; false when it could not start, and then nothing is left behind.
+bool Start(const Job& job, Running* running)
+{
+    SpawnSetup setup;
+    if (!setup.IsValid())
+        return false;
+    std::string name = "update-mime-database";
+    std::string folder = job.folder;
+    char* argv[] = {name.data(), folder.data(), nullptr};
+    std::vector<std::string> environment = job.environment;
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, job.tool.c_str(), setup.Actions(), setup.Attributes(), argv,
+                    envp.data()) != 0)
+        return false;
+    UniqueFd pidfd(int(syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.Get() < 0) {
+        // Nothing could tell us when it ends: it goes now, before it has done anything.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    *running = Running{job.id, pid, std::move(pidfd)};
+    return true;
+}
+
+// ---- The updater -----------------------------------------------------------------
+
+class Updater
+{
+public:
+    static Updater& Default()
+    {
+        static Updater updater;
+        return updater;
+    }
+
+    void Request(const std::string& folder)
+    {
+        std::string tool = find_executable("update-mime-database");
+        if (tool.empty() || folder.empty())
+            return;
+        std::lock_guard guard(fMutex);
+        if (fWake.Get() < 0)
+            return;
+        // A run waiting to start reads the packages as they will be then.
+        for (const Job& job : fPending)
+            if (job.folder == folder)
+                return;
+        if (!fThread.joinable()) {
+            try {
+                fThread = std::thread([this] { Watch(); });
+            } catch (const std::system_error&) {
+                return; // nothing could watch the run; the next one catches up
+            }
+        }
+        Job job{++fLastId, folder, tool, {}};
+        for (char** variable = environ; variable != nullptr && *variable != nullptr; variable++)
+            job.environment.emplace_back(*variable);
+        fPending.push_back(std::move(job));
+        StartNext();
+        Wake();
+    }
+
+    void WhenDone(std::function<void()> done)
+    {
+        {
+            std::lock_guard guard(fMutex);
+            if (fFinishedId < fLastId) {
+                fWaiting.push_back(Waiting{fLastId, std::move(done)});
+                return;
+            }
+        }
+        done();
+    }
+
+    bool Finish(bigtime_t timeout)
+    {
+        std::vector<Waiting> dropped;
+        bool ended;
+        {
+            std::unique_lock lock(fMutex);
+            const uint64 target = fLastId;
+            ended = fEnded.wait_for(lock, std::chrono::microseconds(timeout),
+                                    [&] { return fFinishedId >= target; });
+            dropped.swap(fWaiting);
+        }
+        // A call the thread has taken already is over once we get this.
+        std::lock_guard calling(fCallMutex);
+        return ended;
+    }
+
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // At the process's end: the thread stops, a run going on finishes on its own.
+    ~Updater()
+    {
+        {
+            std::lock_guard guard(fMutex);
+            fStopping = true;
+        }
+        Wake();
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+private:
+    struct Waiting {
+        uint64 target;
+        std::function<void()> done;
+    };
+
+    Updater() = default;
+
+    void Wake()
+    {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(fWake.Get(), &one, sizeof(one));
+    }
+
+    // With fMutex held: starts the first run waiting when none is going. A run that
+    // cannot start ends here.
+    void StartNext()
+    {
+        while (!fRunning && !fPending.empty()) {
+            Job job = std::move(fPending.front());
+            fPending.pop_front();
+            Running running;
+            if (Start(job, &running))
+                fRunning = std::move(running);
+            else
+                fFinishedId = job.id;
+        }
+        fEnded.notify_all();
+    }
+
+    // The watching thread: waits for the run going on to end, starts the next and calls
+    // those waiting for what has ended. Only this thread ends a run.
+    void Watch()
+    {
+        for (;;) {
+            int pidfd = -1;
+            {
+                std::lock_guard guard(fMutex);
+                if (fStopping)
+                    return;
+                if (fRunning)
+                    pidfd = fRunning->pidfd.Get();
+            }
+            pollfd fds[2] = {{fWake.Get(), POLLIN, 0}, {pidfd, POLLIN, 0}};
+            if (poll(fds, pidfd >= 0 ? 2 : 1, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents != 0) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t got = read(fWake.Get(), &count, sizeof(count));
+            }
+            std::vector<Waiting> due;
+            std::unique_lock lock(fMutex);
+            if (fStopping)
+                return;
+            if (pidfd >= 0 && fds[1].revents != 0) {
+                // The pid is ours until it is reaped, so it names no one else.
+                while (waitpid(fRunning->pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                fFinishedId = fRunning->id;
+                fRunning.reset();
+                StartNext();
+            }
+            for (auto it = fWaiting.begin(); it != fWaiting.end();) {
+                if (it->target <= fFinishedId) {
+                    due.push_back(std::move(*it));
+                    it = fWaiting.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (due.empty())
+                continue;
+            // Taken before fMutex goes, so that Finish, once it has dropped the rest,
+            // waits for these.
+            std::lock_guard calling(fCallMutex);
+            lock.unlock();
+            for (Waiting& waiting : due)
+                waiting.done();
+        }
+    }
+
+    std::mutex fMutex; // guards everything below but the thread and fCallMutex
+    std::condition_variable fEnded;
+    std::deque<Job> fPending;
+    std::optional<Running> fRunning;
+    uint64 fLastId = 0;     // the last run asked for
+    uint64 fFinishedId = 0; // runs end in the order they were asked for
+    std::vector<Waiting> fWaiting;
+    bool fStopping = false;
+    UniqueFd fWake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::thread fThread;
+
+    // Held while waiting calls are made.
+    std::mutex fCallMutex;
 };
 
 } // namespace
 
+// ---- The calls -------------------------------------------------------------------
+
 void UpdateMimeDatabase(const std::string& folder)
 {
-    std::string tool = find_executable("update-mime-database");
-    if (tool.empty() || folder.empty())
-        return;
-    SpawnActions actions;
-    if (!actions.IsValid())
-        return;
-    for (int fd : {0, 1, 2}) {
-        if (posix_spawn_file_actions_addopen(actions.Get(), fd, "/dev/null",
-                                             fd == 0 ? O_RDONLY : O_WRONLY, 0) != 0)
-            return;
-    }
-    std::string name = "update-mime-database";
-    std::string argument = folder;
-    char* argv[] = {name.data(), argument.data(), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, tool.c_str(), actions.Get(), nullptr, argv, environ) != 0)
-        return;
-    int result = 0;
-    while (waitpid(child, &result, 0) < 0 && errno == EINTR) {
-    }
+    Updater::Default().Request(folder);
+}
+
+void WhenMimeDatabaseUpdated(std::function<void()> done)
+{
+    if (done)
+        Updater::Default().WhenDone(std::move(done));
+}
+
+bool FinishMimeDatabaseUpdates(bigtime_t timeout)
+{
+    return Updater::Default().Finish(timeout);
 }

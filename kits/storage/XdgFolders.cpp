@@ -1,6 +1,7 @@
 #include "storage/XdgFolders.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -32,6 +33,30 @@ std::vector<std::string> FolderList(const char* variable, const char* fallback)
         start = end + 1;
     }
     return folders;
+}
+
+// A value of user-dirs.dirs made a path: the quotes and shell escapes taken away, "$HOME"
+// expanded; empty for any other form.
+std::string UserDirValue(const std::string& value)
+{
+    std::string text;
+    if (!value.empty() && value[0] == '"') {
+        size_t i = 1;
+        for (; i < value.size() && value[i] != '"'; i++) {
+            if (value[i] == '\\' && i + 1 < value.size())
+                i++;
+            text += value[i];
+        }
+        if (i >= value.size())
+            return std::string(); // no closing quote
+    } else {
+        text = value.substr(0, value.find_first_of(" \t\r"));
+    }
+    if (text.rfind("$HOME", 0) == 0 && (text.size() == 5 || text[5] == '/')) {
+        const std::string home = home_folder();
+        return home.empty() ? home : home + text.substr(5);
+    }
+    return !text.empty() && text[0] == '/' ? text : std::string();
 }
 
 } // namespace
@@ -68,4 +93,23 @@ std::vector<std::string> xdg_data_dirs()
 std::vector<std::string> xdg_config_dirs()
 {
     return FolderList("XDG_CONFIG_DIRS", "/etc/xdg");
+}
+
+std::string xdg_user_dir(const char* name)
+{
+    const std::string config = xdg_config_home();
+    if (config.empty() || name == nullptr)
+        return std::string();
+    std::ifstream file(config + "/user-dirs.dirs");
+    const std::string key = std::string("XDG_") + name + "_DIR=";
+    std::string found;
+    for (std::string line; std::getline(file, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        const std::string path = UserDirValue(line.substr(start + key.size()));
+        if (!path.empty())
+            found = path;
+    }
+    return found;
 }

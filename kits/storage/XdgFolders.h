@@ -17,3 +17,7 @@ std::string xdg_config_home();
 std::vector<std::string> xdg_data_dirs();
 // The absolute folders of $XDG_CONFIG_DIRS (else /etc/xdg), in order.
 std::vector<std::string> xdg_config_dirs();
+// The user folder that $XDG_CONFIG_HOME/user-dirs.dirs gives as XDG_<name>_DIR ("DESKTOP",
+// "MUSIC", ...), "$HOME" expanded. The last line that names it in the file's one form counts:
+// "$HOME/Path" or "/Path", quoted, with shell escapes. Empty when none does.
+std::string xdg_user_dir(const char* name);

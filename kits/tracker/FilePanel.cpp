@@ -8,6 +8,7 @@
 #include "app/Message.h"
 #include "storage/Entry.h"
 #include "storage/Path.h"
+#include "tracker/ChosenFolder.h"
 #include "tracker/PanelWindow.h"
 
 namespace
@@ -137,6 +138,14 @@ BRefFilter* BFilePanel::RefFilter() const
     return filter;
 }
 
+void BFilePanel::AddFilterChoice(const char* label, BRefFilter* filter)
+{
+    if (PanelWindow* window = LockWindow()) {
+        window->AddFilterChoice(label, filter);
+        UnlockWindow();
+    }
+}
+
 void BFilePanel::SetHideWhenDone(bool hide)
 {
     if (PanelWindow* window = LockWindow()) {
@@ -219,4 +228,9 @@ void BFilePanel::Refresh()
         window->Refresh();
         UnlockWindow();
     }
+}
+
+std::string BFilePanel::LastChosenFolder()
+{
+    return last_chosen_folder();
 }

@@ -19,7 +19,8 @@
 //
 // Entries are listed folders first, in the order people read names (FolderModel.h).
 // Letters typed in the list select the first entry whose name starts with them; Ctrl+H
-// shows or hides the names that start with ".".
+// shows or hides the names that start with ".". A column at the left offers the places
+// of Places.h; a click on one shows its folder.
 //
 // The first folder shown is the one given, else the current directory, else (when that
 // is "/", as for a program started from the desktop) the home folder.
@@ -28,6 +29,8 @@
 // until the panel is deleted; its close box hides it. Every call locks the window and
 // may come from any thread; calls on a panel whose window has gone do nothing.
 #pragma once
+
+#include <string>
 
 #include "app/Messenger.h"
 #include "storage/EntryRef.h"
@@ -68,6 +71,10 @@ public:
     void SetMessage(BMessage* message);
     void SetRefFilter(BRefFilter* filter);
     BRefFilter* RefFilter() const;
+    // Adds a choice to the "Show:" menu at the bottom left, which appears with the first
+    // choice added; that one is chosen at once. Choosing one sets its filter (null lists
+    // everything) as SetRefFilter does. The filter is not owned.
+    void AddFilterChoice(const char* label, BRefFilter* filter);
     void SetHideWhenDone(bool hide);
     bool HidesWhenDone() const;
     void SetButtonLabel(file_panel_button button, const char* label);
@@ -82,6 +89,11 @@ public:
     status_t GetPanelDirectory(entry_ref* ref) const;
     // Reads the folder again.
     void Refresh();
+
+    // The folder in which any panel of the program last sent a choice: the folder shown
+    // (open mode) or the "directory" sent (save mode). Empty before the first choice.
+    // Programs keep it between runs and give it to their panels as the start folder.
+    static std::string LastChosenFolder();
 
 private:
     // The window, locked, or null when it has gone; Unlock() after a non-null one.

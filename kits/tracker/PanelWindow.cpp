@@ -14,14 +14,20 @@
 #include "interface/Button.h"
 #include "interface/Invoker.h"
 #include "interface/ListView.h"
+#include "interface/Menu.h"
+#include "interface/MenuField.h"
+#include "interface/MenuItem.h"
 #include "interface/ScrollBar.h"
 #include "interface/ScrollView.h"
 #include "interface/StringItem.h"
+#include "interface/StringView.h"
 #include "interface/TextControl.h"
 #include "interface/TextView.h"
+#include "storage/Directory.h"
 #include "storage/Entry.h"
 #include "storage/Path.h"
 #include "storage/StorageDefs.h"
+#include "tracker/ChosenFolder.h"
 #include "tracker/NameOrder.h"
 
 namespace
@@ -35,6 +41,8 @@ enum : uint32 {
     kRowsInvoked = FourCC("fpIN"),
     kNameChanged = FourCC("fpNM"),
     kReplaceAnswered = FourCC("fpRP"),
+    kPlaceChosen = FourCC("fpPL"),
+    kFilterChosen = FourCC("fpSH"),
 };
 
 // Letters typed further apart than this start a new name to look for.
@@ -42,7 +50,8 @@ constexpr int64 kTypingPause = 1000000; // microseconds
 
 constexpr float kMargin = 10;
 constexpr float kGap = 10;
-constexpr BRect kFrame(120, 100, 639, 459); // 520 by 360
+constexpr float kPlacesWidth = 130;
+constexpr BRect kFrame(120, 100, 779, 459); // 660 by 360: the places and a list of 520
 
 const char* DefaultTitle(file_panel_mode mode)
 {
@@ -108,11 +117,16 @@ PanelWindow::~PanelWindow()
     fList->SetSelectionMessage(nullptr);
     fList->MakeEmpty();
     fItems.clear();
+    fPlaces->SetSelectionMessage(nullptr);
+    fPlaces->MakeEmpty();
+    fPlaceItems.clear();
 }
 
 void PanelWindow::BuildViews()
 {
     const BRect bounds = Bounds();
+    // Everything but the places and the bottom row keeps right of the places.
+    const float left = kMargin + kPlacesWidth + kGap;
 
     fParentButton = new BButton(BRect(0, 0, 1, 1), "ParentButton", "Parent",
                                 new BMessage(kParentPressed), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
@@ -122,12 +136,12 @@ void PanelWindow::BuildViews()
     const BRect parent = fParentButton->Frame();
 
     fPathField =
-        new BTextControl(BRect(kMargin, kMargin, parent.left - kGap, kMargin + 1), "PanelPath",
+        new BTextControl(BRect(left, kMargin, parent.left - kGap, kMargin + 1), "PanelPath",
                          "Folder:", "", nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     fPathField->ResizeToPreferred();
     fPathField->SetDivider(fPathField->StringWidth("Folder:") + 8);
     fPathField->MoveTo(
-        kMargin, parent.top + std::max(0.0f, (parent.Height() - fPathField->Frame().Height()) / 2));
+        left, parent.top + std::max(0.0f, (parent.Height() - fPathField->Frame().Height()) / 2));
     AddChild(fPathField);
 
     fDefaultButton =
@@ -151,7 +165,7 @@ void PanelWindow::BuildViews()
     // The list fills what is left, inside the scroll view's border and bar.
     const float top = std::max(parent.bottom, fPathField->Frame().bottom) + kGap;
     const float bottom = fDefaultButton->Frame().top - kGap;
-    const BRect listFrame(kMargin + 2, top + 2, bounds.right - kMargin - 2 - B_V_SCROLL_BAR_WIDTH,
+    const BRect listFrame(left + 2, top + 2, bounds.right - kMargin - 2 - B_V_SCROLL_BAR_WIDTH,
                           bottom - 2);
     fList = new BListView(listFrame, "PanelList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
     fList->SetSelectionMessage(new BMessage(kSelectionChanged));
@@ -159,6 +173,22 @@ void PanelWindow::BuildViews()
     fScroll =
         new BScrollView("PanelScroll", fList, B_FOLLOW_ALL_SIDES, 0, false, true, B_FANCY_BORDER);
     AddChild(fScroll);
+
+    // The places: their heading level with the path, their rows level with the folder's.
+    BStringView* heading =
+        new BStringView(BRect(kMargin, 0, kMargin + kPlacesWidth, 1), "PlacesHeading", "Places");
+    heading->ResizeToPreferred();
+    const BRect path = fPathField->Frame();
+    heading->MoveTo(kMargin,
+                    path.top + std::max(0.0f, (path.Height() - heading->Frame().Height()) / 2));
+    AddChild(heading);
+    fPlaces = new BListView(BRect(kMargin + 2, top + 2, kMargin + kPlacesWidth - 2, bottom - 2),
+                            "PanelPlaces", B_SINGLE_SELECTION_LIST,
+                            B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS);
+    fPlaces->SetSelectionMessage(new BMessage(kPlaceChosen));
+    AddChild(new BScrollView("PlacesScroll", fPlaces, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0, false,
+                             false, B_FANCY_BORDER));
+    FillPlaces();
     UpdateDefaultButton();
 }
 
@@ -178,11 +208,18 @@ void PanelWindow::LayoutBottomRow()
     fCancelButton->MoveTo(defaultFrame.left - kGap - frame.Width(),
                           defaultFrame.bottom - frame.Height());
 
+    const BRect cancel = fCancelButton->Frame();
+    float left = kMargin;
+    if (fShowField != nullptr) {
+        fShowField->ResizeToPreferred();
+        const float height = fShowField->Frame().Height();
+        fShowField->MoveTo(kMargin, cancel.top + std::max(0.0f, (cancel.Height() - height) / 2));
+        left = fShowField->Frame().right + kGap;
+    }
     if (fNameField != nullptr) {
-        const BRect cancel = fCancelButton->Frame();
         const float height = fNameField->Frame().Height();
-        fNameField->MoveTo(kMargin, cancel.top + std::max(0.0f, (cancel.Height() - height) / 2));
-        fNameField->ResizeTo(std::max(40.0f, cancel.left - 2 * kGap - kMargin), height);
+        fNameField->MoveTo(left, cancel.top + std::max(0.0f, (cancel.Height() - height) / 2));
+        fNameField->ResizeTo(std::max(40.0f, cancel.left - 2 * kGap - left), height);
     }
 }
 
@@ -197,6 +234,38 @@ void PanelWindow::SetRefFilter(BRefFilter* filter)
 {
     fModel.SetFilter(filter);
     Refresh();
+}
+
+void PanelWindow::AddFilterChoice(const char* label, BRefFilter* filter)
+{
+    if (label == nullptr)
+        return;
+    const bool first = fShowField == nullptr;
+    if (first) {
+        BMenu* menu = new BMenu("PanelShowMenu", B_ITEMS_IN_COLUMN);
+        menu->SetRadioMode(true);
+        menu->SetLabelFromMarked(true);
+        fShowField = new BMenuField(BRect(kMargin, 0, kMargin + 100, 1), "PanelShow", "Show:", menu,
+                                    B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
+        AddChild(fShowField);
+    }
+    // The item sends its place in the menu, which is the filter's in fFilterChoices.
+    BMenuItem* item = new BMenuItem(label, new BMessage(kFilterChosen));
+    fShowField->Menu()->AddItem(item);
+    fFilterChoices.push_back(filter);
+    if (first) {
+        item->SetMarked(true);
+        SetRefFilter(filter);
+    }
+    LayoutBottomRow();
+}
+
+void PanelWindow::FilterChosen(BMessage* message)
+{
+    const int32 index = message->GetInt32("index", -1);
+    if (index < 0 || size_t(index) >= fFilterChoices.size())
+        return;
+    SetRefFilter(fFilterChoices[size_t(index)]);
 }
 
 void PanelWindow::SetButtonLabel(file_panel_button button, const char* label)
@@ -267,7 +336,48 @@ void PanelWindow::FillList(const std::vector<std::string>& selectNames)
     if (fList->CurrentSelection(0) >= 0)
         fList->ScrollToSelection();
     fPathField->SetText(fModel.Path().c_str());
+    MarkShownPlace();
     UpdateDefaultButton();
+}
+
+// Read again each time the panel shows: bookmarks change while the program runs.
+void PanelWindow::FillPlaces()
+{
+    fPlaces->MakeEmpty();
+    fPlaceItems.clear();
+    fPlaceList = read_places();
+    std::vector<BListItem*> rows;
+    rows.reserve(fPlaceList.size());
+    for (const Place& place : fPlaceList) {
+        fPlaceItems.push_back(std::make_unique<BStringItem>(place.label.c_str()));
+        rows.push_back(fPlaceItems.back().get());
+    }
+    fPlaces->AddList(rows);
+    MarkShownPlace();
+}
+
+void PanelWindow::MarkShownPlace()
+{
+    for (size_t i = 0; i < fPlaceList.size(); i++) {
+        if (fPlaceList[i].path == fModel.Path()) {
+            if (!fPlaces->IsItemSelected(int32(i)))
+                fPlaces->Select(int32(i));
+            return;
+        }
+    }
+    fPlaces->DeselectAll();
+}
+
+// The marked place changed: by a click, unless it is the folder shown already (the mark
+// follows the folder).
+void PanelWindow::PlaceChosen()
+{
+    const int32 index = fPlaces->CurrentSelection(0);
+    if (index < 0 || size_t(index) >= fPlaceList.size())
+        return;
+    const std::string& path = fPlaceList[size_t(index)].path;
+    if (path != fModel.Path() && SetFolder(path.c_str()) != B_OK)
+        MarkShownPlace(); // gone since the places were read
 }
 
 std::vector<std::string> PanelWindow::SelectedNames() const
@@ -327,6 +437,7 @@ void PanelWindow::Present()
 {
     if (IsHidden()) {
         Refresh();
+        FillPlaces();
         Show();
     }
     Activate(true);
@@ -376,6 +487,17 @@ void PanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
         // The close box cancels; the panel keeps its window until it is deleted.
         Cancel();
         return;
+    case B_MOUSE_DOWN: {
+        // A click on a place leaves the keys where they were.
+        BView* focus = CurrentFocus();
+        BWindow::DispatchMessage(message, handler);
+        if (CurrentFocus() == fPlaces) {
+            if (focus == nullptr || focus == fPlaces)
+                focus = fNameField != nullptr ? static_cast<BView*>(fNameField) : fList;
+            focus->MakeFocus(true);
+        }
+        return;
+    }
     default:
         break;
     }
@@ -405,6 +527,12 @@ void PanelWindow::MessageReceived(BMessage* message)
         break;
     case kReplaceAnswered:
         ReplaceAnswered(message);
+        break;
+    case kPlaceChosen:
+        PlaceChosen();
+        break;
+    case kFilterChosen:
+        FilterChosen(message);
         break;
     default:
         BWindow::MessageReceived(message);
@@ -525,7 +653,7 @@ void PanelWindow::ChooseSelection()
         if (CanChoose(*entry, fFlavors))
             message.AddRef("refs", &entry->ref);
     }
-    Deliver(&message);
+    Deliver(&message, fModel.Path());
 }
 
 // A folder part of the typed name that names a folder is where the file goes
@@ -572,21 +700,23 @@ void PanelWindow::Save()
     // Folders and names that cannot be are not replaced, so there is nothing to ask.
     BEntry existing((folder == "/" ? "/" + name : folder + "/" + name).c_str(), true);
     if (existing.InitCheck() == B_OK && existing.Exists() && !existing.IsDirectory()) {
-        AskToReplace(name, message);
+        AskToReplace(name, folder, message);
         return;
     }
-    Deliver(&message);
+    Deliver(&message, folder);
 }
 
 // The question desktop save panels ask, with the safe answer first and the one that was
 // asked for last, as the default.
-void PanelWindow::AskToReplace(const std::string& name, const BMessage& save)
+void PanelWindow::AskToReplace(const std::string& name, const std::string& folder,
+                               const BMessage& save)
 {
     const std::string text = "\u201C" + name + "\u201D already exists. Do you want to replace it?";
     BAlert* alert = new BAlert("ReplaceFile", text.c_str(), "Cancel", "Replace", nullptr,
                                B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     BMessage* answer = new BMessage(kReplaceAnswered);
     answer->AddMessage("save", &save);
+    answer->AddString("folder", folder.c_str());
     alert->Go(new BInvoker(answer, this));
 }
 
@@ -595,11 +725,14 @@ void PanelWindow::ReplaceAnswered(BMessage* answer)
     constexpr int32 kReplace = 1;
     BMessage save;
     if (answer->GetInt32("which", -1) == kReplace && answer->FindMessage("save", &save) == B_OK)
-        Deliver(&save);
+        Deliver(&save, answer->GetString("folder", ""));
 }
 
-void PanelWindow::Deliver(BMessage* message)
+void PanelWindow::Deliver(BMessage* message, const std::string& folder)
 {
+    BDirectory chosen(folder.c_str());
+    if (chosen.InitCheck() == B_OK)
+        remember_chosen_folder(chosen.Path());
     // A target that was given and has gone gets nothing: be_app is only the default.
     BMessenger target = fTarget != BMessenger() ? fTarget : be_app_messenger;
     target.SendMessage(message);

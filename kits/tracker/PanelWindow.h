@@ -1,8 +1,10 @@
-// The window of a BFilePanel: the folder's path at the top (a path typed there and Enter
-// go to it), a "Parent" button beside it, the folder's entries in a list (folders marked
-// with a trailing "/"), in save mode a name field, and the cancel and default buttons
-// at the bottom right. It is made hidden and runs its loop from then on. Everything
-// here is called with the window locked; BFilePanel does the locking.
+// The window of a BFilePanel: the places (Places.h) in a column at the left, the
+// folder's path at the top (a path typed there and Enter go to it), a "Parent" button
+// beside it, the folder's entries in a list (folders marked with a trailing "/"), in
+// save mode a name field, once it has choices a "Show:" menu of filters at the bottom
+// left, and the cancel and default buttons at the bottom right. It is made hidden and
+// runs its loop from then on. Everything here is called with the window locked;
+// BFilePanel does the locking.
 //
 // What the user does, and what follows:
 //   click, Shift-click, Ctrl-click    selects rows (one only without multiple selection)
@@ -15,11 +17,14 @@
 //   the default button, save mode,     asks "Cancel" or "Replace" in the alert
 //     over an existing file            "ReplaceFile"; only "Replace" sends
 //   Parent                             goes up one folder, the one left selected
+//   a click on a place                 shows its folder; the keyboard stays where it was
+//   a choice in the "Show:" menu       lists the folder again through its filter
 //   letters typed in the list          select the first row whose name starts so
 //   Ctrl+H                             shows or hides names that start with "."
 //   Cancel, Escape, the close box      hides the window, sending nothing
 // After a choice the window hides when HidesWhenDone(). The default button is disabled
-// while pressing it would do nothing.
+// while pressing it would do nothing. The place whose folder is shown stays marked. The
+// places are for the mouse: they take no part in keyboard navigation.
 #pragma once
 
 #include <memory>
@@ -30,9 +35,11 @@
 #include "interface/Window.h"
 #include "tracker/FilePanelDefs.h"
 #include "tracker/FolderModel.h"
+#include "tracker/Places.h"
 
 class BButton;
 class BListView;
+class BMenuField;
 class BRefFilter;
 class BScrollView;
 class BStringItem;
@@ -56,6 +63,8 @@ public:
     // Not owned; the folder is read again with it.
     void SetRefFilter(BRefFilter* filter);
     BRefFilter* RefFilter() const { return fModel.Filter(); }
+    // See BFilePanel::AddFilterChoice.
+    void AddFilterChoice(const char* label, BRefFilter* filter);
     void SetButtonLabel(file_panel_button button, const char* label);
     // The name field's text; ignored in open mode.
     void SetSaveText(const char* text);
@@ -78,6 +87,10 @@ public:
 private:
     void BuildViews();
     void LayoutBottomRow();
+    void FillPlaces();
+    void MarkShownPlace();
+    void PlaceChosen();
+    void FilterChosen(BMessage* message);
     void FillList(const std::vector<std::string>& selectNames);
     std::vector<std::string> SelectedNames() const;
     const FolderEntry* SelectedEntry(int32 i) const;
@@ -97,9 +110,9 @@ private:
     void ChooseSelection();
     void SplitTypedName(const std::string& typed, std::string* folder, std::string* name) const;
     void Save();
-    void AskToReplace(const std::string& name, const BMessage& save);
+    void AskToReplace(const std::string& name, const std::string& folder, const BMessage& save);
     void ReplaceAnswered(BMessage* answer);
-    void Deliver(BMessage* message);
+    void Deliver(BMessage* message, const std::string& folder);
 
     file_panel_mode fMode;
     uint32 fFlavors;
@@ -118,4 +131,10 @@ private:
     BButton* fCancelButton = nullptr;
     BButton* fDefaultButton = nullptr;
     std::vector<std::unique_ptr<BStringItem>> fItems; // the list's rows, row i for entry i
+
+    BListView* fPlaces = nullptr;
+    std::vector<Place> fPlaceList;                         // place i is row i
+    std::vector<std::unique_ptr<BStringItem>> fPlaceItems; // the places' rows
+    BMenuField* fShowField = nullptr;                      // made with the first filter choice
+    std::vector<BRefFilter*> fFilterChoices;               // item i of the "Show:" menu
 };

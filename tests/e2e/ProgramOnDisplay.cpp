@@ -166,6 +166,41 @@ bool ProgramOnDisplay::WaitForNoWindow(const std::string& title, std::chrono::mi
         deadline);
 }
 
+std::string ProgramOnDisplay::ShownWindowByRole(const std::string& role)
+{
+    std::string found, error;
+    if (!RunToEnd({TVK_WINDOW_ROLE, role}, &found, 10s, &error))
+        return "";
+    return found.substr(0, found.find('\n'));
+}
+
+std::string ProgramOnDisplay::WaitForWindowByRole(const std::string& role,
+                                                  std::chrono::milliseconds deadline)
+{
+    std::string window;
+    WaitUntil([&] { return !(window = ShownWindowByRole(role)).empty(); }, deadline);
+    return window;
+}
+
+bool ProgramOnDisplay::WaitForNoWindowByRole(const std::string& role,
+                                             std::chrono::milliseconds deadline)
+{
+    int misses = 0;
+    return WaitUntil(
+        [&] {
+            misses = ShownWindowByRole(role).empty() ? misses + 1 : 0;
+            return misses >= 2;
+        },
+        deadline);
+}
+
+std::string ProgramOnDisplay::WindowTitle(const std::string& window)
+{
+    std::string title, error;
+    EXPECT_TRUE(RunToEnd({"xdotool", "getwindowname", window}, &title, 10s, &error)) << error;
+    return title.substr(0, title.find('\n'));
+}
+
 Geometry ProgramOnDisplay::WindowGeometry(const std::string& window)
 {
     // xwininfo, not xdotool: under a window manager that reparents, xdotool counts the

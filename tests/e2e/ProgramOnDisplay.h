@@ -109,6 +109,15 @@ protected:
                                      std::chrono::milliseconds deadline = 20s);
     // Two looks in a row must find none, so that one failed search is not taken for it.
     static bool WaitForNoWindow(const std::string& title, std::chrono::milliseconds deadline = 20s);
+    // The same by the window's role (WM_WINDOW_ROLE, the kits' name of the window), for
+    // windows whose titles people read and tests cannot tell apart: alerts.
+    static std::string ShownWindowByRole(const std::string& role);
+    static std::string WaitForWindowByRole(const std::string& role,
+                                           std::chrono::milliseconds deadline = 20s);
+    static bool WaitForNoWindowByRole(const std::string& role,
+                                      std::chrono::milliseconds deadline = 20s);
+    // The window's title as the window manager reads it.
+    static std::string WindowTitle(const std::string& window);
     Geometry WindowGeometry(const std::string& window);
     // True when a window manager runs on the display: it decorates windows and may move
     // their content from where the program placed it by the size of its frames.

@@ -271,7 +271,7 @@ TEST_F(EncodeOutcomesE2E, AFileOggencRejectsIsToldAndAnOggFileKeptWhenTheUserSki
 
     // "kept.ogg" is there: the program asks before anything runs. Its buttons are found
     // in its picture once it has been drawn: "Cancel", "Skip those", "Replace".
-    const std::string question = WaitForWindow("ReplaceOggFiles");
+    const std::string question = WaitForWindowByRole("ReplaceOggFiles");
     ASSERT_FALSE(question.empty()) << "the replace question did not show";
     EXPECT_TRUE(ShownWindow(kProgressTitle).empty()) << "the run began before the answer";
     ButtonRow buttons;
@@ -289,15 +289,15 @@ TEST_F(EncodeOutcomesE2E, AFileOggencRejectsIsToldAndAnOggFileKeptWhenTheUserSki
         EXPECT_GE(last - first + 1, 75) << "a button narrower than any button";
     const auto [skipFirst, skipLast] = buttons.spans[1];
     Click(question, (skipFirst + skipLast) / 2, buttons.bottom - 5);
-    ASSERT_TRUE(WaitForNoWindow("ReplaceOggFiles")) << "the question stayed";
+    ASSERT_TRUE(WaitForNoWindowByRole("ReplaceOggFiles")) << "the question stayed";
 
     // oggenc ends with status 1 on the text file ("is not a supported format"): told at
     // the end of the run, once the progress window has gone.
-    const std::string errors = WaitForWindow("EncodeErrors", 150s);
+    const std::string errors = WaitForWindowByRole("EncodeErrors", 150s);
     ASSERT_FALSE(errors.empty()) << "no alert told of the file that failed";
     EXPECT_TRUE(WaitForNoWindow(kProgressTitle, 5s)) << "the progress window stayed";
     Keys(errors, {"Return"});
-    ASSERT_TRUE(WaitForNoWindow("EncodeErrors")) << "Enter did not close the alert";
+    ASSERT_TRUE(WaitForNoWindowByRole("EncodeErrors")) << "Enter did not close the alert";
 
     ExpectOggFile(music / "first.ogg");
     ExpectOggFile(music / "second.ogg");

@@ -1,7 +1,7 @@
-// The program itself, started on an X display (Xvfb in the test run) with a list file
-// as its argument, the way the desktop starts it for a document: its main window shows
-// that list, which a person saves again through "List" > "Save..." and the save panel;
-// "List" > "Exit" then ends it with status 0, its settings written to its executable.
+// The program itself, started on an X display (Xvfb in the test run) with documents as
+// its arguments, the way the desktop starts it: its main window shows what they hold,
+// which a person saves through "List" > "Save..." and the save panel; "List" > "Exit"
+// then ends it with status 0, its settings written to its executable.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -57,13 +57,30 @@ protected:
         ASSERT_FALSE(menu.empty()) << "the List menu did not open";
         Keys(menu, keys);
     }
+    // "List" > "Save..." (its second item; Down from no highlight goes to the first),
+    // the name typed into the panel, which starts in the working directory with the
+    // keyboard in its name field; the bytes saved.
+    std::string SaveThroughTheMenu(const std::string& mainWindow, const std::string& name)
+    {
+        ChooseFromListMenu(mainWindow, {"Down", "Down", "Return"});
+        const std::string panel = WaitForWindow("Save list");
+        if (panel.empty()) {
+            ADD_FAILURE() << "the Save list panel did not show";
+            return {};
+        }
+        Xdotool({"windowfocus", "--sync", panel, "type", name});
+        Xdotool({"windowfocus", "--sync", panel, "key", "Return"});
+        const fs::path saved = fFolder / name;
+        // The new list is moved into place only once it is complete.
+        if (!WaitUntil([&] { return fs::exists(saved); }, 20s)) {
+            ADD_FAILURE() << "nothing was saved";
+            return {};
+        }
+        // The panel is modal: the main window takes clicks again once it has gone.
+        EXPECT_TRUE(WaitForNoWindow("Save list")) << "the Save list panel stayed";
+        return ReadFile(saved);
+    }
 };
-
-// Waits for a file to appear, up to 20 s.
-bool WaitForFile(const fs::path& path)
-{
-    return WaitUntil([&] { return fs::exists(path); }, 20s);
-}
 
 TEST_F(LaunchE2E, TheListGivenAtLaunchIsShownSavedFromTheMenuAndExitWritesTheSettings)
 {
@@ -79,21 +96,9 @@ TEST_F(LaunchE2E, TheListGivenAtLaunchIsShownSavedFromTheMenuAndExitWritesTheSet
     const std::string mainWindow = WaitForWindow(kMainTitle);
     ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
 
-    // "Save..." is the second item of "List"; Down from no highlight goes to the first.
-    ASSERT_NO_FATAL_FAILURE(ChooseFromListMenu(mainWindow, {"Down", "Down", "Return"}));
-    const std::string panel = WaitForWindow("Save list");
-    ASSERT_FALSE(panel.empty()) << "the Save list panel did not show";
-    // The panel starts in the working directory with the keyboard in its name field.
-    Xdotool({"windowfocus", "--sync", panel, "type", "saved.tvk"});
-    Xdotool({"windowfocus", "--sync", panel, "key", "Return"});
-    const fs::path saved = fFolder / "saved.tvk";
-    ASSERT_TRUE(WaitForFile(saved)) << "nothing was saved";
-    // The new list is moved into place only once it is complete.
-    EXPECT_EQ(ReadFile(saved), kHeader + "0;/music/one.wav\n"
-                                         "0;/music/two;three.wav\n"
-                                         "0;/music/with blanks.ogg\n");
-    // The panel is modal: the main window takes clicks again once it has gone.
-    ASSERT_TRUE(WaitForNoWindow("Save list")) << "the Save list panel stayed";
+    EXPECT_EQ(SaveThroughTheMenu(mainWindow, "saved.tvk"), kHeader + "0;/music/one.wav\n"
+                                                                     "0;/music/two;three.wav\n"
+                                                                     "0;/music/with blanks.ogg\n");
 
     // "Exit" is the last item of "List": Up from no highlight goes round to it.
     ASSERT_NO_FATAL_FAILURE(ChooseFromListMenu(mainWindow, {"Up", "Return"}));
@@ -110,6 +115,23 @@ TEST_F(LaunchE2E, TheListGivenAtLaunchIsShownSavedFromTheMenuAndExitWritesTheSet
             << setting << " is not on the executable";
         EXPECT_GT(getxattr(fExecutable.c_str(), setting, nullptr, 0), 0) << setting;
     }
+}
+
+// A list copied from elsewhere (no type of its own) and two recordings, as a person starts
+// the program on them from a shell: the list is opened, the recordings follow as rows.
+TEST_F(LaunchE2E, EveryDocumentGivenAtLaunchIsHandledAsWhatItIs)
+{
+    const fs::path list = fFolder / "copied.tvk";
+    std::ofstream(list, std::ios::binary) << kHeader << "0;/music/listed.wav\n";
+    const fs::path one = fs::canonical(fFolder) / "one.wav";
+    const fs::path two = fs::canonical(fFolder) / "two.wav";
+    WriteTone(one, 1, 440);
+    WriteTone(two, 1, 330);
+    ASSERT_NO_FATAL_FAILURE(Start({list.string(), one.string(), two.string()}));
+    const std::string mainWindow = WaitForWindow(kMainTitle);
+    ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
+    EXPECT_EQ(SaveThroughTheMenu(mainWindow, "saved.tvk"),
+              kHeader + "0;/music/listed.wav\n0;" + one.string() + "\n0;" + two.string() + "\n");
 }
 
 } // namespace

@@ -57,10 +57,10 @@ protected:
     void PressAndDismiss(const std::string& mainWindow, int x, int y, const char* alert)
     {
         Click(mainWindow, x, y);
-        const std::string shown = WaitForWindow(alert);
+        const std::string shown = WaitForWindowByRole(alert);
         ASSERT_FALSE(shown.empty()) << alert << " did not show";
         Keys(shown, {"Return"});
-        ASSERT_TRUE(WaitForNoWindow(alert)) << alert << " stayed";
+        ASSERT_TRUE(WaitForNoWindowByRole(alert)) << alert << " stayed";
     }
 };
 
@@ -78,7 +78,12 @@ TEST_F(MimeTypeE2E, DeleteAndInstallByMouseChangeWhatTheDesktopSees)
     ASSERT_NO_FATAL_FAILURE(Start({}));
     const std::string mainWindow = WaitForWindow(kMainTitle);
     ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
-    EXPECT_EQ(XdgMime({"query", "filetype", list.string()}), std::string(kListType) + "\n")
+    // The start-up install's database update runs beside the window.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return XdgMime({"query", "filetype", list.string()}) == std::string(kListType) + "\n";
+        },
+        20s))
         << "the first start installs the type";
     EXPECT_EQ(XdgMime({"query", "default", kListType}), std::string(kDesktopFile) + "\n");
 

@@ -48,7 +48,10 @@ std::vector<int32> WindowTokens()
 BWindow* VisitWindows(const std::function<bool(BWindow*)>& visit)
 {
     for (int32 token : WindowTokens()) {
-        BLooper* looper = BLooper::LockLooperForToken(token, 1'000'000);
+        // A window that waits in an alert of its own holds its lock for as long as the
+        // alert is up: it is passed over for this look, which the caller repeats, rather
+        // than waited for.
+        BLooper* looper = BLooper::LockLooperForToken(token, 50'000);
         if (looper == nullptr)
             continue;
         auto* window = dynamic_cast<BWindow*>(looper);

@@ -320,3 +320,59 @@ TEST_F(AlertTest, WhileAnAlertIsShownTheOtherWindowsTakeNoClicks)
     ASSERT_TRUE(harness::WaitFor([&] { return window->presses >= 1; }));
     EXPECT_EQ(window->presses, 1) << "the click made while the alert was shown got through";
 }
+
+TEST_F(AlertTest, EscapePressesCancelOrTheOnlyButtonAndNothingElse)
+{
+    struct Case {
+        const char* labels[3];
+        int32 pressed; // -1: Escape does nothing
+    };
+    const Case cases[] = {
+        {{"Cancel", "Replace", nullptr}, 0},
+        {{"Skip those", "Cancel", "Replace"}, 1},
+        {{"OK", nullptr, nullptr}, 0},
+        {{"Left", "Middle", "Right"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels[0]);
+        BAlert* alert = new BAlert("Escaping", "Go?", c.labels[0], c.labels[1], c.labels[2]);
+        std::future<int32> result = GoInThread(alert);
+        BWindow* shown = nullptr;
+        ASSERT_TRUE(harness::WaitFor([&] {
+            shown = harness::FindWindowByName("Escaping");
+            return shown != nullptr && !shown->IsHidden();
+        }));
+        if (c.pressed >= 0) {
+            // Held locked, the alert cannot answer and go before the key's release.
+            shown->Lock();
+            EXPECT_EQ(InputInjector::KeyPress(shown, B_ESCAPE), B_OK);
+            shown->Unlock();
+            const int32 answer = ResultWithin(result);
+            EXPECT_EQ(answer, c.pressed);
+            if (answer == -100) // unanswered: let Go return
+                harness::AnswerAlert("Escaping", c.labels[0]);
+            continue;
+        }
+        harness::PressKey(shown, B_ESCAPE);
+        EXPECT_FALSE(shown->IsHidden());
+        EXPECT_EQ(result.wait_for(0s), std::future_status::timeout) << "Escape answered";
+        ASSERT_TRUE(harness::AnswerAlert("Escaping", "Middle"));
+        EXPECT_EQ(ResultWithin(result), 1);
+    }
+}
+
+TEST_F(AlertTest, AlertsShowTheTitleTheApplicationGivesThemAndKeepTheirNames)
+{
+    BAlert::SetDefaultTitle("The Program");
+    BAlert* alert = new BAlert("ReplaceFile", "Replace it?", "Cancel", "Replace");
+    BAlert::SetDefaultTitle(nullptr);
+    BAlert* untitled = new BAlert("EncodeErrors", "Some failed.", "OK");
+    alert->Lock();
+    EXPECT_STREQ(alert->Title(), "The Program");
+    EXPECT_STREQ(alert->Name(), "ReplaceFile");
+    alert->Quit();
+    untitled->Lock();
+    EXPECT_STREQ(untitled->Title(), "EncodeErrors") << "without a title, the name";
+    EXPECT_STREQ(untitled->Name(), "EncodeErrors");
+    untitled->Quit();
+}

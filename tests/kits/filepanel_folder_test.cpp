@@ -19,6 +19,7 @@
 #include "tracker/FilePanel.h"
 #include "tracker/FolderModel.h"
 #include "tracker/NameOrder.h"
+#include "tracker/Places.h"
 
 namespace fs = std::filesystem;
 
@@ -358,4 +359,82 @@ TEST(FolderModel, WhatEachFlavourLetsTheUserChoose)
         }
         EXPECT_EQ(choosable, c.choosable);
     }
+}
+
+TEST(Places, HomeTheUserFoldersThenTheBookmarksThatAreFolders)
+{
+    TempFolder dir;
+    const fs::path home = dir.Path() / "home";
+    const fs::path config = dir.Path() / "config";
+    for (const char* name : {"Desktop", "Schreibtisch", "Musik", "Mu\"sik", "With Space"})
+        fs::create_directories(home / name);
+    fs::create_directories(config / "gtk-3.0");
+    struct Case {
+        const char* what;
+        const char* userDirs;  // null: no such file; "@" stands for the home folder
+        const char* bookmarks; // null: no such file
+        std::vector<std::pair<std::string, std::string>> places; // label, path
+    };
+    const Case cases[] = {
+        {"neither file: home and ~/Desktop",
+         nullptr,
+         nullptr,
+         {{"Home", "@"}, {"Desktop", "@/Desktop"}}},
+        {"the file's folders, $HOME expanded",
+         "# a comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Musik\"\n"
+         "  XDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+         nullptr,
+         {{"Home", "@"}, {"Desktop", "@/Schreibtisch"}, {"Music", "@/Musik"}}},
+        {"an absolute path, an escaped quote, the last line winning",
+         "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_MUSIC_DIR=\"@/Mu\\\"sik\"\n",
+         nullptr,
+         {{"Home", "@"}, {"Desktop", "@/Desktop"}, {"Music", "@/Mu\"sik"}}},
+        {"the home folder itself, a missing folder, a relative path: none",
+         "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_MUSIC_DIR=\"$HOME/Nowhere\"\n"
+         "XDG_DOWNLOAD_DIR=\"Musik\"\n",
+         nullptr,
+         {{"Home", "@"}}},
+        {"bookmarks: decoded, labelled or called by their folder; the rest left out",
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+         "file://@/Musik\nfile://@/With%20Space Spaced out\nfile://localhost@/Schreibtisch On "
+         "this host\nsftp://example.org/srv Server\nfile://@/Gone Gone\nfile://@/Bad%2 "
+         "Broken\nfile://elsewhere@/Musik Other host\nfile:///\r\n",
+         {{"Home", "@"},
+          {"Desktop", "@/Desktop"},
+          {"Musik", "@/Musik"},
+          {"Spaced out", "@/With Space"},
+          {"On this host", "@/Schreibtisch"},
+          {"/", "/"}}},
+    };
+    const char* savedHome = getenv("HOME");
+    const std::string oldHome = savedHome != nullptr ? savedHome : "";
+    const char* savedConfig = getenv("XDG_CONFIG_HOME");
+    const std::string oldConfig = savedConfig != nullptr ? savedConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, home.string());
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(config / "user-dirs.dirs");
+        fs::remove(config / "gtk-3.0" / "bookmarks");
+        if (c.userDirs != nullptr)
+            std::ofstream(config / "user-dirs.dirs") << expand(c.userDirs);
+        if (c.bookmarks != nullptr)
+            std::ofstream(config / "gtk-3.0" / "bookmarks") << expand(c.bookmarks);
+        std::vector<std::pair<std::string, std::string>> places;
+        for (const Place& place : read_places())
+            places.emplace_back(place.label, place.path);
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& [label, path] : c.places)
+            expected.emplace_back(label, expand(path));
+        EXPECT_EQ(places, expected);
+    }
+    setenv("HOME", oldHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    if (savedConfig == nullptr)
+        unsetenv("XDG_CONFIG_HOME");
 }

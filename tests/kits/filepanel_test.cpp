@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -26,6 +27,9 @@
 #include "interface/Button.h"
 #include "interface/Font.h"
 #include "interface/ListView.h"
+#include "interface/Menu.h"
+#include "interface/MenuField.h"
+#include "interface/MenuItem.h"
 #include "interface/StringItem.h"
 #include "interface/TextView.h"
 #include "interface/Window.h"
@@ -113,6 +117,12 @@ protected:
 
     void TearDown() override
     {
+        for (const auto& [name, value] : fSavedEnvironment) {
+            if (value.has_value())
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         if (fApplication) {
             fApplication->PostMessage(B_QUIT_REQUESTED);
             fLoop.join();
@@ -123,6 +133,22 @@ protected:
     }
 
     static bool Settle(BWindow* window) { return harness::Settle(window); }
+
+    // Points HOME and XDG_CONFIG_HOME, where the panels find their places, at folders of
+    // the test; TearDown puts them back. The display and the fonts read the environment
+    // as they start, on threads of their own: they finish before it changes under them.
+    void UsePlacesOf(const fs::path& home, const fs::path& config)
+    {
+        DisplayServer::Default().HasVideo();
+        be_plain_font->StringWidth("x");
+        for (const auto& [name, value] :
+             {std::pair{"HOME", home.string()}, std::pair{"XDG_CONFIG_HOME", config.string()}}) {
+            const char* old = getenv(name);
+            fSavedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old)
+                                                                : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
 
     std::unique_ptr<BFilePanel> OpenPanel(uint32 flavors = B_FILE_NODE, bool multiple = true,
                                           BMessage* message = nullptr, bool hideWhenDone = true)
@@ -152,10 +178,10 @@ protected:
         return dynamic_cast<BListView*>(harness::FindView(panel.Window(), "PanelList"));
     }
 
-    static std::vector<std::string> Rows(BFilePanel& panel)
+    static std::vector<std::string> Rows(BFilePanel& panel, const char* listName = "PanelList")
     {
         std::vector<std::string> rows;
-        BListView* list = List(panel);
+        BListView* list = dynamic_cast<BListView*>(harness::FindView(panel.Window(), listName));
         if (list == nullptr || !panel.Window()->Lock())
             return rows;
         for (int32 i = 0; i < list->CountItems(); i++)
@@ -236,6 +262,7 @@ protected:
 
     fs::path fDir;
     entry_ref fDirRef;
+    std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnvironment;
     Recorder fApp;
     std::unique_ptr<RecordingApp> fApplication;
     std::thread fLoop;
@@ -825,6 +852,24 @@ TEST_F(FilePanelTest, OpenPanelLooksAsRecorded)
         std::ofstream(folder / name) << "x";
     fs::create_symlink("Track 02.wav", folder / "latest.wav");
 
+    // The places of a home of the test's own, the folder shown among them.
+    const fs::path home = fDir / "home";
+    fs::create_directories(home / "Desktop");
+    fs::create_directories(home / "Music");
+    fs::create_directories(fDir / "config" / "gtk-3.0");
+    std::ofstream(fDir / "config" / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    std::ofstream(fDir / "config" / "gtk-3.0" / "bookmarks")
+        << "file://" << folder.string() << " Recordings\n";
+    UsePlacesOf(home, fDir / "config");
+
+    class OnlyWav : public BRefFilter
+    {
+    public:
+        bool Filter(const entry_ref* ref, BNode*, struct stat* st, const char*) override
+        {
+            return S_ISDIR(st->st_mode) || ref->name.ends_with(".wav");
+        }
+    } wav;
     entry_ref ref;
     ASSERT_EQ(BEntry(folder.c_str()).GetRef(&ref), B_OK);
     BFilePanel panel(B_OPEN_PANEL, nullptr, &ref);
@@ -832,8 +877,167 @@ TEST_F(FilePanelTest, OpenPanelLooksAsRecorded)
     panel.Window()->SetTitle("Add files");
     panel.Window()->Unlock();
     panel.SetButtonLabel(B_DEFAULT_BUTTON, "Add");
+    panel.AddFilterChoice("Audio files", &wav);
+    panel.AddFilterChoice("All files", nullptr);
     ShowPanel(panel);
     ClickRow(panel, "Track 01.wav");
     EXPECT_EQ(harness::CompareWithReference(panel.Window(), "filepanel_open"), "");
     fs::remove_all(folder);
+}
+
+TEST_F(FilePanelTest, PlacesListHomeTheUserFoldersAndBookmarksAndAClickShowsOne)
+{
+    const fs::path home = fDir / "home";
+    for (const char* name : {"Desktop", "My Music", "Documents", "With Space", "Projects"})
+        fs::create_directories(home / name);
+    const fs::path config = fDir / "config";
+    fs::create_directories(config / "gtk-3.0");
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                                "XDG_MUSIC_DIR=\"$HOME/My Music\"\n";
+    std::ofstream(config / "gtk-3.0" / "bookmarks")
+        << "file://" << (home / "With%20Space").string() << "\n"
+        << "file://" << (home / "Projects").string() << " Work\n"
+        << "sftp://example.org/srv Server\n"
+        << "file://" << (home / "Gone").string() << " Gone\n";
+    UsePlacesOf(home, config);
+
+    auto panel = OpenPanel();
+    EXPECT_EQ(Rows(*panel, "PanelPlaces"),
+              (std::vector<std::string>{"Home", "Desktop", "Music", "With Space", "Work"}));
+    struct Case {
+        const char* place;
+        fs::path shown;
+    };
+    const Case cases[] = {
+        {"Work", home / "Projects"},
+        {"Music", home / "My Music"},
+        {"With Space", home / "With Space"},
+        {"Desktop", home / "Desktop"},
+        {"Home", home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        ASSERT_TRUE(harness::ClickListRow(panel->Window(), "PanelPlaces", c.place));
+        Settled(*panel);
+        EXPECT_EQ(Shown(*panel), c.shown.string());
+    }
+    // The place shown stays marked; the keys stay with the folder's list.
+    auto* places = dynamic_cast<BListView*>(harness::FindView(panel->Window(), "PanelPlaces"));
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(panel->Window()->Lock());
+    EXPECT_EQ(places->CurrentSelection(0), 0);
+    panel->Window()->Unlock();
+    Type(*panel, "pro");
+    ASSERT_TRUE(panel->Window()->Lock());
+    const int32 typed = List(*panel)->CurrentSelection(0);
+    panel->Window()->Unlock();
+    ASSERT_GE(typed, 0);
+    EXPECT_EQ(Rows(*panel)[size_t(typed)], "Projects/");
+
+    // Going elsewhere takes the mark away, so that the same place can be clicked again.
+    Press(*panel, "ParentButton");
+    ASSERT_TRUE(panel->Window()->Lock());
+    EXPECT_EQ(places->CurrentSelection(0), -1);
+    panel->Window()->Unlock();
+    ASSERT_TRUE(harness::ClickListRow(panel->Window(), "PanelPlaces", "Home"));
+    Settled(*panel);
+    EXPECT_EQ(Shown(*panel), home.string());
+    EXPECT_TRUE(Delivered(*panel).empty());
+}
+
+TEST_F(FilePanelTest, FilterChoicesMakeAShowMenuWhoseFirstChoiceHoldsAtOnce)
+{
+    class OnlyWav : public BRefFilter
+    {
+    public:
+        bool Filter(const entry_ref* ref, BNode*, struct stat* st, const char*) override
+        {
+            return S_ISDIR(st->st_mode) || ref->name.ends_with(".wav");
+        }
+    } wav;
+    const std::vector<std::string> sounds = {"alpha/", "Music/", "A.wav", "b.wav", "link.wav"};
+    const std::vector<std::string> all = {"alpha/", "Music/", "A.wav",
+                                          "b.wav",  "c.txt",  "link.wav"};
+    BFilePanel panel(B_OPEN_PANEL, nullptr, &fDirRef);
+    EXPECT_EQ(harness::FindView(panel.Window(), "PanelShow"), nullptr) << "no choices, no menu";
+    panel.AddFilterChoice("Sounds", &wav);
+    panel.AddFilterChoice("Everything", nullptr);
+    ShowPanel(panel);
+    EXPECT_EQ(Rows(panel), sounds);
+    EXPECT_EQ(panel.RefFilter(), &wav);
+    auto marked = [&] {
+        std::string label;
+        if (panel.Window()->Lock()) {
+            auto* field = dynamic_cast<BMenuField*>(harness::FindView(panel.Window(), "PanelShow"));
+            if (field != nullptr && field->Menu()->FindMarked() != nullptr)
+                label = field->Menu()->FindMarked()->Label();
+            panel.Window()->Unlock();
+        }
+        return label;
+    };
+    EXPECT_EQ(marked(), "Sounds");
+
+    ASSERT_TRUE(harness::ChooseFromMenuField(panel.Window(), "PanelShow", "Everything"));
+    Settled(panel);
+    EXPECT_EQ(Rows(panel), all);
+    EXPECT_EQ(panel.RefFilter(), nullptr);
+    EXPECT_EQ(marked(), "Everything");
+    ASSERT_TRUE(harness::ChooseFromMenuField(panel.Window(), "PanelShow", "Sounds"));
+    Settled(panel);
+    EXPECT_EQ(Rows(panel), sounds);
+
+    // The menu sits at the bottom left, clear of the buttons.
+    BView* showField = harness::FindView(panel.Window(), "PanelShow");
+    BView* cancelButton = harness::FindView(panel.Window(), "CancelButton");
+    ASSERT_NE(showField, nullptr);
+    ASSERT_NE(cancelButton, nullptr);
+    ASSERT_TRUE(panel.Window()->Lock());
+    const BRect show = showField->Frame();
+    const BRect cancel = cancelButton->Frame();
+    const BRect bounds = panel.Window()->Bounds();
+    panel.Window()->Unlock();
+    EXPECT_LT(show.right, cancel.left);
+    EXPECT_GE(show.left, 0);
+    EXPECT_LE(show.bottom, bounds.bottom);
+    EXPECT_GE(show.bottom, cancel.top);
+}
+
+TEST_F(FilePanelTest, LastChosenFolderIsWhereAnyPanelLastSentAChoice)
+{
+    // Open mode: the folder shown when the rows went.
+    auto open = OpenPanel();
+    ClickRow(*open, "Music/", 0, 2);
+    ClickRow(*open, "song.wav");
+    Press(*open, "DefaultButton");
+    ASSERT_EQ(Delivered(*open).size(), 1u);
+    EXPECT_EQ(BFilePanel::LastChosenFolder(), (fDir / "Music").string());
+
+    // Going somewhere and cancelling is no choice.
+    ShowPanel(*open);
+    Press(*open, "ParentButton");
+    Press(*open, "CancelButton");
+    EXPECT_EQ(BFilePanel::LastChosenFolder(), (fDir / "Music").string());
+
+    // Save mode: the folder the name went to, typed as part of it or not.
+    auto save = SavePanel();
+    save->SetSaveText("alpha/new.tvk");
+    Press(*save, "DefaultButton");
+    ASSERT_EQ(Delivered(*save).size(), 2u);
+    EXPECT_EQ(BFilePanel::LastChosenFolder(), (fDir / "alpha").string());
+
+    // Over a file that exists: only once the answer is "Replace".
+    const std::pair<const char*, fs::path> answers[] = {{"Cancel", fDir / "alpha"},
+                                                        {"Replace", fDir}};
+    for (const auto& [answer, expected] : answers) {
+        SCOPED_TRACE(answer);
+        ShowPanel(*save);
+        save->SetSaveText("c.txt");
+        Press(*save, "DefaultButton");
+        ASSERT_TRUE(harness::AnswerAlert("ReplaceFile", answer));
+        ASSERT_TRUE(
+            harness::WaitFor([&] { return harness::FindWindowByName("ReplaceFile") == nullptr; }));
+        Delivered(*save);
+        EXPECT_EQ(BFilePanel::LastChosenFolder(), expected.string());
+    }
 }

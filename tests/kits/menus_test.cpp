@@ -4,6 +4,7 @@
 // the press that closes it, and a picture of a window with an open menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include "harness/AppFixture.h"
 #include "harness/Harness.h"
 #include "harness/MessageRecorder.h"
+#include "interface/Alert.h"
 #include "interface/Button.h"
+#include "interface/Font.h"
 #include "interface/ListView.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
@@ -106,14 +109,16 @@ BMenuBar* MainMenuBar(BHandler* aboutTarget)
 {
     BMenuBar* bar = new BMenuBar(BRect(0, 0, 10, 10), "MenuBar");
     BMenu* list = new BMenu("List");
-    list->AddItem(new BMenuItem("New", new BMessage(kNew)));
-    list->AddItem(new BMenuItem("Save...", new BMessage(kSave)));
-    list->AddItem(new BMenuItem("Open...", new BMessage(kOpen)));
+    list->AddItem(new BMenuItem("New", new BMessage(kNew), 'N'));
+    list->AddItem(new BMenuItem("Save...", new BMessage(kSave), 'S'));
+    list->AddItem(new BMenuItem("Open...", new BMessage(kOpen), 'O'));
     list->AddItem(new BSeparatorItem());
-    list->AddItem(new BMenuItem("Exit", new BMessage(kExit)));
+    list->AddItem(new BMenuItem("Exit", new BMessage(kExit), 'Q'));
     bar->AddItem(list);
     BMenu* help = new BMenu("Help");
-    help->AddItem(new BMenuItem("Readme", new BMessage(kReadme)));
+    BMenuItem* readme = new BMenuItem("Readme", new BMessage(kReadme));
+    readme->SetFunctionKey(B_F1_KEY);
+    help->AddItem(readme);
     help->AddSeparatorItem();
     BMenuItem* about = new BMenuItem("About...", new BMessage(B_ABOUT_REQUESTED));
     if (aboutTarget != nullptr)
@@ -193,6 +198,14 @@ protected:
         BPoint center = owner->ConvertFromScreen(which->ConvertToScreen(frame.Center()));
         owner->Unlock();
         return BPoint(std::floor(center.x), std::floor(center.y));
+    }
+
+    static BRect RowFrame(MenuWindow* menu, int32 row)
+    {
+        menu->Lock();
+        const BRect frame = menu->RowFrame(row);
+        menu->Unlock();
+        return frame;
     }
 
     static BPoint RowCenter(MenuWindow* menu, int32 row)
@@ -357,6 +370,57 @@ TEST(MenuModel, RadioModeKeepsOneMarkAndTheTitleFollowsIt)
     separator.SetMarked(true);
     EXPECT_FALSE(separator.IsEnabled());
     EXPECT_FALSE(separator.IsMarked());
+}
+
+TEST(MenuModel, AShortcutIsShownAsItsKeysAndMatchesOnlyThoseKeys)
+{
+    struct Case {
+        char character;
+        uint32 functionKey;
+        uint32 modifiers;
+        const char* shown;
+        char byte; // a press that is the shortcut, with `held`
+        uint32 held;
+    };
+    const Case cases[] = {
+        {'N', 0, 0, "Ctrl+N", 'n', B_COMMAND_KEY | B_CONTROL_KEY},
+        {'s', 0, B_SHIFT_KEY, "Ctrl+Shift+S", 'S', B_COMMAND_KEY | B_SHIFT_KEY},
+        {'x', 0, B_OPTION_KEY, "Ctrl+Alt+X", 'x', B_COMMAND_KEY | B_OPTION_KEY},
+        {0, B_F1_KEY, 0, "F1", char(B_FUNCTION_KEY), 0},
+        {0, B_F12_KEY, B_SHIFT_KEY, "Shift+F12", char(B_FUNCTION_KEY), B_SHIFT_KEY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        BMenuItem item("Item", nullptr);
+        if (c.functionKey != 0)
+            item.SetFunctionKey(c.functionKey, c.modifiers);
+        else
+            item.SetShortcut(c.character, c.modifiers);
+        EXPECT_EQ(item.ShortcutLabel(), c.shown);
+        EXPECT_STREQ(item.Label(), "Item");
+        EXPECT_TRUE(item.IsShortcut(c.byte, c.functionKey, c.held));
+        // One modifier more or less, another key, another function key: not the shortcut.
+        EXPECT_FALSE(item.IsShortcut(c.byte, c.functionKey, c.held ^ B_SHIFT_KEY));
+        EXPECT_FALSE(item.IsShortcut(c.byte, c.functionKey, c.held ^ B_OPTION_KEY));
+        EXPECT_FALSE(item.IsShortcut('z', c.functionKey, c.held));
+        if (c.functionKey != 0)
+            EXPECT_FALSE(item.IsShortcut(c.byte, B_F2_KEY, c.held));
+        else
+            EXPECT_FALSE(
+                item.IsShortcut(c.byte, c.functionKey, c.held & ~(B_COMMAND_KEY | B_CONTROL_KEY)));
+    }
+    BMenuItem plain("Plain", nullptr);
+    EXPECT_EQ(plain.ShortcutLabel(), "");
+    EXPECT_FALSE(plain.IsShortcut('n', 0, B_COMMAND_KEY));
+
+    // The menu's rows leave room for the shortcuts at the right of the widest label.
+    std::vector<MenuRow> rows(2);
+    rows[0].label = "New";
+    rows[1].label = "A much longer label";
+    const float without = MenuWindow::FrameFor(rows, 0).Width();
+    rows[0].shortcut = "Ctrl+N";
+    EXPECT_GE(MenuWindow::FrameFor(rows, 0).Width(),
+              without + be_plain_font->StringWidth("Ctrl+N"));
 }
 
 // --- Driven by input ------------------------------------------------------------------------
@@ -666,6 +730,126 @@ TEST_F(MenusTest, APressOutsideTheOpenMenuClosesItAndDoesNothingElse)
     EXPECT_EQ(CommandsReceived(), 0u);
     other->Lock();
     other->Quit();
+}
+
+// --- Shortcuts --------------------------------------------------------------------------------
+
+TEST_F(MenusTest, AnOpenMenuShowsEachShortcutAtTheRightOfItsItem)
+{
+    OpenMenu open = OpenByClick(bar, 0);
+    ASSERT_NE(open.window, nullptr);
+    ASSERT_TRUE(Settle(open.window));
+    auto shot = Snapshot(open.window);
+    const rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
+    // Right of the widest label, past the place of the mark, only a shortcut can draw.
+    float widest = 0;
+    for (const char* label : {"New", "Save...", "Open...", "Exit"})
+        widest = std::max(widest, std::ceil(be_plain_font->StringWidth(label)));
+    const float labels = 20 + widest + 4;
+    for (int32 row : {0, 1, 2, 4}) {
+        const BRect frame = RowFrame(open.window, row);
+        int ink = 0;
+        for (int y = int(frame.top); y <= int(frame.bottom); y++) {
+            for (int x = int(frame.left + labels); x < int(frame.right); x++)
+                ink += shot->ColorAt(x, y) != background ? 1 : 0;
+        }
+        EXPECT_GT(ink, 10) << "row " << row << " shows no shortcut";
+    }
+    PressClosingKey(open.window, B_ESCAPE);
+    EXPECT_TRUE(WaitUntilClosed(bar, open.window));
+}
+
+TEST_F(MenusTest, ShortcutsInvokeTheirItemsWhileTheWindowHasTheKeyboard)
+{
+    struct Case {
+        int32 key;
+        uint32 modifiers;
+        uint32 what; // 0: nothing is sent
+    };
+    const Case cases[] = {
+        {'n', B_COMMAND_KEY, kNew},
+        {'o', B_COMMAND_KEY, kOpen},
+        {'s', B_COMMAND_KEY, kSave},
+        {'q', B_COMMAND_KEY, kExit},
+        {B_F1_KEY, 0, kReadme},
+        // Not the shortcuts: other modifiers, or none.
+        {'n', B_COMMAND_KEY | B_SHIFT_KEY, 0},
+        {'n', B_OPTION_KEY, 0},
+        {B_F1_KEY, B_COMMAND_KEY, 0},
+        {'w', B_COMMAND_KEY, 0},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " with " << c.modifiers);
+        const status_t status = c.key == int32(B_F1_KEY)
+                                    ? InputInjector::FunctionKeyPress(window, B_F1_KEY, c.modifiers)
+                                    : InputInjector::KeyPress(window, c.key, c.modifiers);
+        ASSERT_EQ(status, B_OK);
+        ASSERT_TRUE(Settle(window));
+        if (c.what != 0) {
+            ASSERT_EQ(window->recorder.Messages().size(), ++sent);
+            EXPECT_EQ(window->recorder.Messages().back().what, c.what);
+        } else {
+            EXPECT_EQ(window->recorder.Messages().size(), sent);
+        }
+        EXPECT_EQ(ReadOpenMenu(bar).index, -1) << "a shortcut opened a menu";
+    }
+}
+
+TEST_F(MenusTest, ADisabledItemsShortcutAndOneAModalWindowHoldsBackDoNothing)
+{
+    window->Lock();
+    bar->SubmenuAt(0)->ItemAt(0)->SetEnabled(false); // "New"
+    bar->SubmenuAt(1)->SetEnabled(false);            // "Help"
+    window->Unlock();
+    harness::PressKey(window, 'n', B_COMMAND_KEY);
+    ASSERT_EQ(InputInjector::FunctionKeyPress(window, B_F1_KEY), B_OK);
+    ASSERT_TRUE(Settle(window));
+    EXPECT_EQ(CommandsReceived(), 0u);
+
+    // While an alert is up, the window's shortcuts are held back with the rest of its
+    // input, whichever window the keys reach.
+    BAlert* alert = new BAlert("Blocking", "Wait.", "OK");
+    alert->Go(nullptr);
+    BWindow* shown = nullptr;
+    ASSERT_TRUE(harness::WaitFor([&] {
+        shown = harness::FindWindowByName("Blocking");
+        return shown != nullptr && !shown->IsHidden();
+    }));
+    harness::PressKey(window, 's', B_COMMAND_KEY);
+    ASSERT_EQ(InputInjector::KeyPress(nullptr, 's', B_COMMAND_KEY), B_OK);
+    ASSERT_TRUE(Settle(shown));
+    ASSERT_TRUE(Settle(window));
+    EXPECT_EQ(CommandsReceived(), 0u);
+    ASSERT_TRUE(harness::AnswerAlert("Blocking", "OK"));
+    harness::PressKey(window, 's', B_COMMAND_KEY);
+    EXPECT_TRUE(harness::WaitFor([&] { return window->recorder.Count(kSave) == 1; }));
+}
+
+TEST_F(MenusTest, AShortcutOfTheWindowsOwnComesBeforeAnItemsAndGoesToItsTarget)
+{
+    window->Lock();
+    window->AddShortcut('Q', B_COMMAND_KEY, new BMessage(kReadme));
+    window->AddShortcut('N', 0, new BMessage(B_ABOUT_REQUESTED), aboutTarget);
+    EXPECT_TRUE(window->HasShortcut('q', B_COMMAND_KEY));
+    EXPECT_TRUE(window->HasShortcut('n', 0)) << "Command is always one of the keys";
+    EXPECT_FALSE(window->HasShortcut('q', B_SHIFT_KEY));
+    window->Unlock();
+    harness::PressKey(window, 'q', B_COMMAND_KEY);
+    harness::PressKey(window, 'n', B_COMMAND_KEY);
+    EXPECT_TRUE(
+        harness::WaitFor([&] { return aboutTarget->recorder.Count(B_ABOUT_REQUESTED) == 1; }));
+    EXPECT_EQ(window->recorder.Count(kReadme), 1u);
+    EXPECT_EQ(window->recorder.Count(kExit), 0u);
+    EXPECT_EQ(window->recorder.Count(kNew), 0u);
+
+    // Taken away, the item's shortcut works again.
+    window->Lock();
+    window->RemoveShortcut('q', B_COMMAND_KEY);
+    EXPECT_FALSE(window->HasShortcut('q', B_COMMAND_KEY));
+    window->Unlock();
+    harness::PressKey(window, 'q', B_COMMAND_KEY);
+    EXPECT_TRUE(harness::WaitFor([&] { return window->recorder.Count(kExit) == 1; }));
 }
 
 // --- A picture ------------------------------------------------------------------------------

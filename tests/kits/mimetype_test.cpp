@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,12 +21,15 @@
 #include <vector>
 
 #include "app/Message.h"
+#include "harness/Harness.h"
+#include "harness/MimeUpdateStandIn.h"
 #include "interface/Bitmap.h"
 #include "interface/BitmapPNG.h"
 #include "interface/ColorMap.h"
 #include "kits/storage_limits.h"
 #include "kits/storage_temp_dir.h"
 #include "storage/FindExecutable.h"
+#include "storage/MimeDatabaseUpdate.h"
 #include "storage/MimeType.h"
 #include "storage/StorageDefs.h"
 #include "support/Errors.h"
@@ -477,6 +481,7 @@ TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
     if (find_executable("update-mime-database").empty())
         GTEST_SKIP() << "update-mime-database is not installed";
     ASSERT_NO_FATAL_FAILURE(InstallFull("A <list> & more"));
+    ASSERT_TRUE(FinishMimeDatabaseUpdates(10'000'000)) << "the update runs in the background";
     // The tool files the type under its lower-case name.
     std::string entry = data + "/mime/text/x-tarvikoggvorbisfronted-list.xml";
     ASSERT_TRUE(Exists(entry));
@@ -488,6 +493,7 @@ TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
               std::string::npos);
 
     ASSERT_EQ(BMimeType(kType).Delete(), B_OK);
+    ASSERT_TRUE(FinishMimeDatabaseUpdates(10'000'000));
     EXPECT_FALSE(Exists(entry));
 }
 
@@ -1090,6 +1096,82 @@ TEST_F(MimeTypeUnreadableTest, AListThatCannotBeReadIsLeftAndTheTypeGoesInAndOut
     EXPECT_STREQ(again.UnreadableFile(), MimeApps().c_str());
     EXPECT_TRUE(again.IsInstalled());
     EXPECT_TRUE(ReadFile(MimeApps()) == list) << "the list changed";
+}
+
+// The database tool, the stand-in's here, runs in the background, one run at a time.
+class MimeUpdateTest : public MimeTypeTest
+{
+protected:
+    void SetUp() override
+    {
+        MimeTypeTest::SetUp();
+        ASSERT_TRUE(standIn.IsValid());
+    }
+    harness::MimeUpdateStandIn standIn{dir.Path("stand-in")};
+};
+
+TEST_F(MimeUpdateTest, TheToolHasOnlyTheStandardDescriptorsOnDevNull)
+{
+    // Descriptors of ours that a careless start would hand on: neither closed on exec.
+    const int file = open("/dev/null", O_RDONLY);
+    int ends[2];
+    ASSERT_GE(file, 3);
+    ASSERT_EQ(pipe(ends), 0);
+    standIn.Release();
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    EXPECT_TRUE(harness::WaitFor([&] { return standIn.Ended() == 1; }));
+    EXPECT_EQ(standIn.Folder(0), data + "/mime");
+    EXPECT_EQ(standIn.Descriptors(0), "0 /dev/null\n1 record\n2 /dev/null\n");
+    close(file);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST_F(MimeUpdateTest, ChangesReturnWhileTheToolRunsAndWaitForOneRunAtATime)
+{
+    std::atomic<int> told{0};
+    std::atomic<int> toldAfterAll{0};
+    ASSERT_NO_FATAL_FAILURE(InstallFull("first"));
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn.Started() == 1; }));
+    EXPECT_TRUE(standIn.IsRunning()) << "the install waited for the tool";
+    WhenMimeDatabaseUpdated([&] { told++; });
+
+    // Asked for twice while the first run goes on: one more run, after it.
+    ASSERT_EQ(BMimeType(kType).SetShortDescription("second"), B_OK);
+    ASSERT_EQ(BMimeType(kType).SetShortDescription("third"), B_OK);
+    WhenMimeDatabaseUpdated([&] { toldAfterAll++; });
+    EXPECT_EQ(told, 0);
+
+    standIn.Release();
+    ASSERT_TRUE(harness::WaitFor([&] { return told == 1 && standIn.Started() == 2; }));
+    EXPECT_EQ(toldAfterAll, 0) << "told before the run asked for last had ended";
+    standIn.Release();
+    ASSERT_TRUE(harness::WaitFor([&] { return toldAfterAll == 1; }));
+    EXPECT_EQ(standIn.Events(), (std::vector<std::string>{"start", "end", "start", "end"}));
+    EXPECT_EQ(told, 1);
+
+    // With nothing going on, at once.
+    int toldAtOnce = 0;
+    WhenMimeDatabaseUpdated([&] { toldAtOnce++; });
+    EXPECT_EQ(toldAtOnce, 1);
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(BMimeType(kType).GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "third");
+}
+
+TEST_F(MimeUpdateTest, FinishingWaitsABoundedMomentAndDropsWhatWaits)
+{
+    std::atomic<bool> told = false;
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn.Started() == 1; }));
+    WhenMimeDatabaseUpdated([&] { told = true; });
+    EXPECT_FALSE(FinishMimeDatabaseUpdates(100'000)) << "a run still held counts as going";
+    EXPECT_TRUE(standIn.IsRunning()) << "the run is left to finish";
+
+    standIn.Release();
+    ASSERT_TRUE(FinishMimeDatabaseUpdates(10'000'000));
+    EXPECT_EQ(standIn.Ended(), 1);
+    EXPECT_FALSE(told) << "a dropped call was made";
 }
 
 } // namespace

@@ -665,4 +665,91 @@ TEST_F(RosterMimeTest, WithoutAPreferredApplicationXdgOpenGetsTheFirstArgument)
     EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{opener, document}));
 }
 
+TEST_F(RosterMimeTest, TerminalEntriesRunInTheDesktopsTerminalOrArePassedOver)
+{
+    struct Case {
+        const char* what;
+        const char* terminal;             // $TERMINAL; null: unset
+        std::vector<std::string> onPath;  // the recorder under these names in bin
+        const char* preferred;            // desktop ids for the type, in order
+        std::vector<std::string> command; // what runs, argv[0] first; empty: nothing
+    };
+    const std::string bin = fTemp.Path("bin");
+    const std::vector<std::string> vim = {fRecorder, "--term", "a file"};
+    auto inTerminal = [&](const std::string& terminal) {
+        std::vector<std::string> command = {bin + "/" + terminal, "-e"};
+        command.insert(command.end(), vim.begin(), vim.end());
+        return command;
+    };
+    const std::vector<Case> cases = {
+        {"$TERMINAL by name",
+         "tvk-terminal",
+         {"tvk-terminal", "x-terminal-emulator"},
+         "term.desktop;plain.desktop;",
+         inTerminal("tvk-terminal")},
+        {"$TERMINAL by path",
+         "",
+         {"tvk-terminal", "x-terminal-emulator"},
+         "term.desktop;",
+         inTerminal("tvk-terminal")},
+        {"$TERMINAL not found",
+         "tvk-no-such-terminal",
+         {"x-terminal-emulator"},
+         "term.desktop;",
+         inTerminal("x-terminal-emulator")},
+        {"x-terminal-emulator",
+         nullptr,
+         {"x-terminal-emulator"},
+         "term.desktop;plain.desktop;",
+         inTerminal("x-terminal-emulator")},
+        {"no terminal: the next entry",
+         nullptr,
+         {"xdg-open"},
+         "term.desktop;plain.desktop;",
+         {fRecorder, "--plain", "a file"}},
+        {"Terminal=false runs as it is",
+         nullptr,
+         {"x-terminal-emulator"},
+         "notterm.desktop;",
+         {fRecorder, "--not", "a file"}},
+        // xdg-open would only pick the same entry and run it where we were started.
+        {"no terminal and nothing else", nullptr, {"xdg-open"}, "term.desktop;", {}},
+    };
+    fTemp.MakeFile("data/applications/term.desktop",
+                   "[Desktop Entry]\nType=Application\nTerminal=true\nExec=" + fRecorder +
+                       " --term %F\n");
+    fTemp.MakeFile("data/applications/plain.desktop",
+                   "[Desktop Entry]\nType=Application\nExec=" + fRecorder + " --plain %f\n");
+    fTemp.MakeFile("data/applications/notterm.desktop",
+                   "[Desktop Entry]\nType=Application\nTerminal=false\nExec=" + fRecorder +
+                       " --not %f\n");
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (c.terminal == nullptr)
+            unsetenv("TERMINAL");
+        else
+            setenv("TERMINAL", c.terminal[0] != '\0' ? c.terminal : (bin + "/tvk-terminal").c_str(),
+                   1);
+        for (const std::string& name : c.onPath)
+            std::filesystem::create_symlink(fRecorder, bin + "/" + name);
+        Prefer("text/x-tvk-term", c.preferred);
+        const std::string record = RecordTo("record" + std::to_string(i));
+        const char* argv[] = {"a file"};
+        team_id team = -77;
+        const status_t status = be_roster->Launch("text/x-tvk-term", 1, argv, &team);
+        if (c.command.empty()) {
+            EXPECT_EQ(status, B_LAUNCH_FAILED_NO_PREFERRED_APP);
+            EXPECT_EQ(team, -77);
+        } else {
+            ASSERT_EQ(status, B_OK);
+            WaitForQuit(team, c.command.front());
+            EXPECT_EQ(ReadRecord(record), c.command);
+        }
+        for (const std::string& name : c.onPath)
+            std::filesystem::remove(bin + "/" + name);
+    }
+    unsetenv("TERMINAL");
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include "interface/MenuField.h"
 #include "interface/MenuItem.h"
 #include "interface/MenuWindow.h"
+#include "interface/Screen.h"
 #include "interface/Window.h"
 #include "server/DisplayServer.h"
 #include "server/InputInjector.h"
@@ -314,4 +315,77 @@ TEST_F(WindowDesktopTest, AnExposedWindowShowsItsLastFrameWhileItsThreadIsBusy)
             wrong += screen.ColorAt(x, y) == frame->ColorAt(x, y) ? 0 : 1;
     }
     EXPECT_EQ(wrong, 0) << "pixels that are not the window's last frame";
+}
+
+// --- Placement on the screen ----------------------------------------------------------------
+
+namespace
+{
+
+BRect FrameOf(BWindow* window)
+{
+    window->Lock();
+    const BRect frame = window->Frame();
+    window->Unlock();
+    return frame;
+}
+
+bool Within(const BRect& frame, const BRect& screen)
+{
+    return frame.left >= screen.left && frame.top >= screen.top && frame.right <= screen.right &&
+           frame.bottom <= screen.bottom;
+}
+
+} // namespace
+
+TEST_F(WindowDesktopTest, AWindowShowsWhollyOnTheScreenOrFromItsTopWhenTaller)
+{
+    const BRect screen = BScreen().Frame();
+    ASSERT_TRUE(screen.IsValid());
+    struct Case {
+        const char* what;
+        BRect frame;
+        BPoint placed; // where its left-top ends up
+    };
+    const Case cases[] = {
+        {"past the right and bottom",
+         BRect(0, 0, 199, 99).OffsetByCopy(screen.right, screen.bottom),
+         BPoint(screen.right - 199, screen.bottom - 99)},
+        {"above and left of it", BRect(-50, -30, 149, 69).OffsetByCopy(screen.left, screen.top),
+         screen.LeftTop()},
+        {"taller than the screen",
+         BRect(10, 100, 209, 100 + screen.Height() + 50).OffsetByCopy(screen.left, screen.top),
+         BPoint(screen.left + 10, screen.top)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BWindow* shown = new BWindow(c.frame, c.what, B_TITLED_WINDOW, B_NOT_RESIZABLE);
+        shown->Show();
+        EXPECT_TRUE(harness::WaitFor([&] { return FrameOf(shown).LeftTop() == c.placed; }))
+            << FrameOf(shown).left << "," << FrameOf(shown).top;
+        EXPECT_EQ(FrameOf(shown).Width(), c.frame.Width());
+        EXPECT_EQ(FrameOf(shown).Height(), c.frame.Height());
+        shown->Lock();
+        shown->Quit();
+    }
+
+    // An alert with a long text over a window at the top of the screen would start above
+    // it: it comes down onto the screen.
+    window->Lock();
+    window->MoveTo(screen.left + 100, screen.top + 20);
+    window->Unlock();
+    ASSERT_TRUE(Settle(window));
+    const std::string location = "/" + std::string(1022, 'o');
+    auto* alert = new BAlert("EncodeFailed", (location + " not found.").c_str(), "OK");
+    alert->Lock();
+    const float height = alert->Bounds().Height();
+    alert->Unlock();
+    ASSERT_GT(height, 3 * window->Bounds().Height()) << "the alert is not tall enough";
+    ASSERT_LT(height, screen.Height());
+    alert->Go(nullptr);
+    BWindow* shown = harness::WaitForWindowByName("EncodeFailed");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(harness::WaitFor([&] { return Within(FrameOf(shown), screen); }))
+        << FrameOf(shown).top;
+    EXPECT_TRUE(harness::AnswerAlert("EncodeFailed", "OK"));
 }

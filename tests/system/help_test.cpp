@@ -48,15 +48,19 @@ public:
     harness::MessageRecorder launches;
 };
 
-// An environment variable set for the test, put back as it was afterwards.
+// An environment variable set (without a value: unset) for the test, put back as it was
+// afterwards.
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char* name, const std::string& value) : fName(name)
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : fName(name)
     {
         if (const char* old = getenv(name))
             fOld = old;
-        setenv(name, value.c_str(), 1);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv()
     {
@@ -292,6 +296,111 @@ TEST_F(HelpTest, AboutBoxShowsItsLinesAndOnlyGoToSiteOpensThePage)
             EXPECT_EQ(WaitForLaunch(before), (std::vector<std::string>{kRecorder, "--web", site}));
         else
             ExpectNoLaunch(before);
+    }
+}
+
+// A program for a terminal (Terminal=true) runs in the desktop's terminal; without one the
+// next program for the type is taken, and with nothing the user is told. The stand-in
+// terminal records what it was asked to run.
+struct TerminalCase {
+    const char* what;
+    std::optional<std::string> terminal; // $TERMINAL
+    std::vector<std::string> onPath;     // the recorder under these names, alone on PATH
+    std::string preferred;               // the desktop ids for the type, in order
+    std::vector<std::string> launched;   // empty: nothing can show it
+};
+
+TEST_F(HelpTest, AReadmeForATerminalProgramRunsInATerminalOrGoesToTheNextProgram)
+{
+    MakeFile("Programs ü/readme", "the guide");
+    const std::string readme = (programFolder / "readme").string();
+    MakeFile("xdg-data/applications/tvk-vim.desktop",
+             "[Desktop Entry]\nType=Application\nName=Terminal editor stand-in\nTerminal=true\n"
+             "Exec=\"" +
+                 kRecorder + "\" --vim %F\n");
+    const std::string bin = Path("bin");
+    const std::vector<TerminalCase> cases = {
+        {"$TERMINAL first",
+         "tvk-terminal",
+         {"tvk-terminal", "x-terminal-emulator"},
+         "tvk-vim.desktop;tvk-text.desktop;",
+         {bin + "/tvk-terminal", "-e", kRecorder, "--vim", readme}},
+        {"the desktop's terminal",
+         std::nullopt,
+         {"x-terminal-emulator"},
+         "tvk-vim.desktop;tvk-text.desktop;",
+         {bin + "/x-terminal-emulator", "-e", kRecorder, "--vim", readme}},
+        {"no terminal: the next program",
+         std::nullopt,
+         {},
+         "tvk-vim.desktop;tvk-text.desktop;",
+         {kRecorder, "--text", readme}},
+        {"no terminal and nothing else", std::nullopt, {}, "tvk-vim.desktop;", {}},
+    };
+    Launch();
+    for (const TerminalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // xdg-open stays in the folder: it would only pick the same program.
+        ScopedEnv path("PATH", bin);
+        ScopedEnv terminal("TERMINAL", c.terminal);
+        for (const std::string& name : c.onPath)
+            fs::create_symlink(kRecorder, bin + "/" + name);
+        MakeFile("xdg-config/mimeapps.list",
+                 "[Default Applications]\ntext/plain=" + c.preferred + "\n");
+        const size_t before = Launches();
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "Help", "Readme"));
+        if (c.launched.empty()) {
+            EXPECT_EQ(Answer("ReadmeFailed", B_STOP_ALERT, {"OK"}, "OK"),
+                      "Nothing on this computer can show \u201C" + readme + "\u201D.\n");
+            ExpectNoLaunch(before);
+        } else {
+            EXPECT_EQ(WaitForLaunch(before), c.launched);
+        }
+        for (const std::string& name : c.onPath)
+            fs::remove(bin + "/" + name);
+        fs::remove(Record());
+    }
+}
+
+TEST_F(HelpTest, GoToSiteUsesATerminalOrSaysNothingCanShowThePage)
+{
+    const std::string site =
+        "file://" + fs::canonical(folder).string() + "/Programs%20%C3%BC/about.html";
+    MakeFile("xdg-data/applications/tvk-w3m.desktop",
+             "[Desktop Entry]\nType=Application\nName=Terminal browser stand-in\nTerminal=true\n"
+             "Exec=\"" +
+                 kRecorder + "\" --w3m %u\n");
+    const std::string bin = Path("bin");
+    const std::vector<TerminalCase> cases = {
+        {"$TERMINAL",
+         "tvk-terminal",
+         {"tvk-terminal"},
+         "tvk-w3m.desktop;",
+         {bin + "/tvk-terminal", "-e", kRecorder, "--w3m", site}},
+        {"no terminal and nothing else", std::nullopt, {}, "tvk-w3m.desktop;", {}},
+    };
+    Launch();
+    for (const TerminalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv path("PATH", bin);
+        ScopedEnv terminal("TERMINAL", c.terminal);
+        for (const std::string& name : c.onPath)
+            fs::create_symlink(kRecorder, bin + "/" + name);
+        MakeFile("xdg-config/mimeapps.list",
+                 "[Default Applications]\ntext/html=" + c.preferred + "\n");
+        const size_t before = Launches();
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "Help", "About..."));
+        Answer("AboutDialog", B_INFO_ALERT, {"Go to site", "Close"}, "Go to site");
+        if (c.launched.empty()) {
+            EXPECT_EQ(Answer("SiteFailed", B_STOP_ALERT, {"OK"}, "OK"),
+                      "Nothing on this computer can show \u201C" + site + "\u201D.\n");
+            ExpectNoLaunch(before);
+        } else {
+            EXPECT_EQ(WaitForLaunch(before), c.launched);
+        }
+        for (const std::string& name : c.onPath)
+            fs::remove(bin + "/" + name);
+        fs::remove(Record());
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 #include "app/MainWindow.h"
 #include "app/TabView.h"
 #include "harness/Harness.h"
+#include "interface/Alert.h"
 #include "interface/Button.h"
 #include "interface/Tab.h"
+#include "interface/TextView.h"
+#include "server/InputInjector.h"
 #include "system/SystemFixture.h"
 
 namespace
@@ -57,6 +61,52 @@ TEST_F(SystemTest, ButtonsKeepTheirPlacesBesideEachOther)
     EXPECT_LT(encodeFrame.right, exitFrame.left);
 }
 
+// Shown, and not hidden again.
+BWindow* WaitUntilShown(const char* title)
+{
+    BWindow* shown = nullptr;
+    harness::WaitFor([&] {
+        shown = harness::FindWindow(title);
+        return shown != nullptr && !shown->IsHidden();
+    });
+    return shown != nullptr && !shown->IsHidden() ? shown : nullptr;
+}
+
+TEST_F(SystemTest, TheMenusShortcutsDoWhatTheirItemsDo)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    SendRefs({MakeFile("a.wav"), MakeFile("b.wav")});
+    ASSERT_EQ(Rows().size(), 2u);
+    harness::PressKey(window, 'n', B_COMMAND_KEY);
+    EXPECT_TRUE(Rows().empty()) << "Ctrl+N did not clear the list";
+
+    // The panels come, and Escape sends them away as their Cancel buttons do.
+    for (const auto& [key, title] : {std::pair{'o', "Open list"}, std::pair{'s', "Save list"}}) {
+        SCOPED_TRACE(title);
+        harness::PressKey(window, key, B_COMMAND_KEY);
+        BWindow* panel = WaitUntilShown(title);
+        ASSERT_NE(panel, nullptr) << "Ctrl+" << key << " showed no panel";
+        harness::PressKey(panel, B_ESCAPE);
+        EXPECT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+    }
+
+    // F1: the readme, which is not beside this program, so it says so. People read the
+    // program's name on the alert; the kits know it by its name.
+    ASSERT_EQ(InputInjector::FunctionKeyPress(window, B_F1_KEY), B_OK);
+    auto* alert = dynamic_cast<BAlert*>(harness::WaitForWindowByName("ReadmeDialog"));
+    ASSERT_NE(alert, nullptr) << "F1 did not open the readme";
+    ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
+    ASSERT_TRUE(alert->Lock());
+    EXPECT_STREQ(alert->Title(), "Tarvik OggVorbis Frontend");
+    EXPECT_STREQ(alert->TextView()->Text(), "Readme file not found!");
+    // Held locked, the alert cannot answer and go before the key's release is injected.
+    EXPECT_EQ(InputInjector::KeyPress(alert, B_ESCAPE), B_OK);
+    alert->Unlock();
+    EXPECT_TRUE(harness::WaitFor([] {
+        return harness::FindWindowByName("ReadmeDialog") == nullptr;
+    })) << "Escape did not answer the alert";
+}
+
 // Notices attribute changes of a file while it is watched (repeated changes may be
 // reported as one).
 class AttributeWatch
@@ -88,7 +138,7 @@ private:
     int watch;
 };
 
-enum class ExitWay { Menu, Button, CloseBox };
+enum class ExitWay { Menu, Button, CloseBox, CtrlQ };
 
 class ExitTest : public SystemTest, public ::testing::WithParamInterface<ExitWay>
 {
@@ -112,6 +162,10 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
     case ExitWay::CloseBox:
         harness::CloseBox(window);
         break;
+    case ExitWay::CtrlQ:
+        // To the keyboard, which the main window has: the window goes with the press.
+        ASSERT_EQ(InputInjector::KeyPress(nullptr, 'q', B_COMMAND_KEY), B_OK);
+        break;
     }
     ASSERT_TRUE(WaitForQuit());
     EXPECT_GE(watch.Count(), 1);
@@ -123,13 +177,16 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExitTest,
-                         ::testing::Values(ExitWay::Menu, ExitWay::Button, ExitWay::CloseBox),
+                         ::testing::Values(ExitWay::Menu, ExitWay::Button, ExitWay::CloseBox,
+                                           ExitWay::CtrlQ),
                          [](const ::testing::TestParamInfo<ExitWay>& info) {
                              switch (info.param) {
                              case ExitWay::Menu:
                                  return "Menu";
                              case ExitWay::Button:
                                  return "Button";
+                             case ExitWay::CtrlQ:
+                                 return "CtrlQ";
                              default:
                                  return "CloseBox";
                              }

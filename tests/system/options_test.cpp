@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -15,6 +16,7 @@
 #include "encoding/ProgressWindow.h"
 #include "filelist/FilesList.h"
 #include "harness/Harness.h"
+#include "harness/MimeUpdateStandIn.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
 #include "interface/Menu.h"
@@ -632,5 +634,128 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFilesTest, ::testing::ValuesIn(kHostileCa
                          [](const ::testing::TestParamInfo<HostileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The desktop's database tool, a stand-in here, runs while the program goes on.
+class MimeUpdateOptionsTest : public OptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionsTest::SetUp();
+        standIn = std::make_unique<harness::MimeUpdateStandIn>(Path("stand-in"));
+        ASSERT_TRUE(standIn->IsValid());
+    }
+    void TearDown() override
+    {
+        if (standIn)
+            standIn->Release(64);
+        OptionsTest::TearDown();
+        standIn.reset();
+    }
+    // Where a view is, read while the window is free.
+    BPoint Center(const char* name)
+    {
+        window->Lock();
+        const BPoint where = harness::CenterInWindow(window->FindView(name));
+        window->Unlock();
+        return where;
+    }
+    // Answers the alert and waits until it has gone, so that the next click is not
+    // held back by it.
+    void Answer(const char* alert, const char* expected)
+    {
+        std::string text;
+        ASSERT_TRUE(harness::AnswerAlert(alert, "OK", &text)) << alert;
+        EXPECT_EQ(text, expected);
+        ASSERT_TRUE(harness::WaitFor([&] { return harness::FindWindowByName(alert) == nullptr; }));
+    }
+    // The middle of the first tab, read while the window is free.
+    BPoint FirstTab()
+    {
+        window->Lock();
+        BTabView* tabs = window->GetTabView();
+        const BPoint center =
+            window->ConvertFromScreen(tabs->ConvertToScreen(tabs->TabFrame(0).Center()));
+        window->Unlock();
+        return BPoint(float(int(center.x)), float(int(center.y)));
+    }
+    // Clicks there and waits until the window has taken it, never for longer than the
+    // deadline, even when the window is busy.
+    bool ClickFirstTab(BPoint where)
+    {
+        BTabView* tabs = window->GetTabView();
+        if (InputInjector::Click(window, where) != B_OK)
+            return false;
+        return harness::WaitFor([&] {
+            if (window->LockWithTimeout(100'000) != B_OK)
+                return false;
+            const bool selected = tabs->Selection() == 0;
+            window->Unlock();
+            return selected;
+        });
+    }
+    std::unique_ptr<harness::MimeUpdateStandIn> standIn;
+};
+
+TEST_F(MimeUpdateOptionsTest, TheMainWindowShowsWhileTheStartUpUpdateStillRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn->Started() == 1; }));
+    EXPECT_TRUE(standIn->IsRunning()) << "the window waited for the update";
+    EXPECT_EQ(standIn->Folder(0), Path("xdg-data/mime"));
+    EXPECT_TRUE(fs::exists(Path(kPackage))) << "the install went ahead";
+    standIn->Release();
+    EXPECT_TRUE(harness::WaitFor([&] { return standIn->Ended() == 1; }));
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr) << "the start-up is silent";
+}
+
+TEST_F(MimeUpdateOptionsTest, InstallAndDeleteKeepTheWindowGoingAndTellOnceTheUpdateEnded)
+{
+    struct Case {
+        const char* button;
+        const char* alert;
+        const char* text;
+    };
+    standIn->Release(); // the start-up install's run
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn->Ended() == 1; }));
+    int runs = 1;
+    const BPoint firstTab = FirstTab();
+    for (const Case& c :
+         {Case{"UnregisterMIMETypeNow", "MimeDeleted", "MIME type successfully deleted.\n"},
+          Case{"RegisterMIMETypeNow", "MimeInstalled", "MIME type successfully installed.\n"}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+        ASSERT_EQ(InputInjector::Click(window, Center(c.button)), B_OK);
+        ASSERT_TRUE(harness::WaitFor([&] { return standIn->Started() == runs + 1; }));
+        // The window takes a click on a tab and draws it while the update runs.
+        ASSERT_TRUE(ClickFirstTab(firstTab)) << "the window waits for the update";
+        ASSERT_TRUE(harness::Settle(window));
+        EXPECT_TRUE(standIn->IsRunning());
+        EXPECT_EQ(harness::FindWindowByName(c.alert), nullptr) << "told before the update ended";
+        standIn->Release();
+        ASSERT_NO_FATAL_FAILURE(Answer(c.alert, c.text));
+        EXPECT_EQ(standIn->Ended(), ++runs);
+    }
+
+    // A second press while the first one's update runs waits its turn.
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+    ASSERT_EQ(InputInjector::Click(window, Center("UnregisterMIMETypeNow")), B_OK);
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn->Started() == runs + 1; }));
+    ASSERT_EQ(InputInjector::Click(window, Center("RegisterMIMETypeNow")), B_OK);
+    ASSERT_TRUE(harness::Settle(window));
+    EXPECT_EQ(standIn->Started(), runs + 1) << "two updates at once";
+    standIn->Release();
+    ASSERT_NO_FATAL_FAILURE(Answer("MimeDeleted", "MIME type successfully deleted.\n"));
+    ASSERT_TRUE(harness::WaitFor([&] { return standIn->Started() == runs + 2; }));
+    EXPECT_EQ(harness::FindWindowByName("MimeInstalled"), nullptr) << "told before its update";
+    standIn->Release();
+    ASSERT_NO_FATAL_FAILURE(Answer("MimeInstalled", "MIME type successfully installed.\n"));
+    std::vector<std::string> oneAtATime;
+    for (int i = 0; i < runs + 2; i++)
+        oneAtATime.insert(oneAtATime.end(), {"start", "end"});
+    EXPECT_EQ(standIn->Events(), oneAtATime);
+    EXPECT_TRUE(fs::exists(Path(kPackage)));
+}
 
 } // namespace

@@ -271,6 +271,39 @@ TEST_F(SettingsTest, FilesAtOnceIsAFourByteCountThatReadsAsOneWhenItIsNotOne)
     EXPECT_EQ(Stored("files_at_once", B_INT32_TYPE), bytesOf(most));
 }
 
+TEST_F(SettingsTest, PanelFolderIsTextWithItsNulAndAnythingElseIsNoFolder)
+{
+    struct Case {
+        const char* what;
+        std::string bytes; // empty: no attribute
+        type_code type;
+        std::string expected;
+    };
+    const std::string folderPath = (folder / "Music").string();
+    const Case cases[] = {
+        {"absent", "", B_STRING_TYPE, ""},
+        {"a path and its NUL", folderPath + '\0', B_STRING_TYPE, folderPath},
+        {"without the NUL", folderPath, B_STRING_TYPE, folderPath},
+        {"empty text", std::string(1, '\0'), B_STRING_TYPE, ""},
+        {"another type", folderPath + '\0', B_INT32_TYPE, ""},
+    };
+    for (const Case& c : cases) {
+        BNode node(executable.c_str());
+        node.RemoveAttr("panel_folder");
+        if (!c.bytes.empty())
+            Store("panel_folder", c.type, c.bytes.data(), c.bytes.size());
+        TFApp app;
+        app.ReadOptions();
+        EXPECT_EQ(app.panel_folder, c.expected) << c.what;
+    }
+
+    TFApp app;
+    app.ReadOptions();
+    app.panel_folder = folderPath;
+    app.WriteOptions();
+    EXPECT_EQ(Stored("panel_folder", B_STRING_TYPE), folderPath + '\0');
+}
+
 TEST_F(SettingsTest, TwoCopiesEachWriteOnlyWhatTheyChanged)
 {
     TFApp first;
