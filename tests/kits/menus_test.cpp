@@ -822,6 +822,8 @@ TEST_F(MenusTest, ADisabledItemsShortcutAndOneAModalWindowHoldsBackDoNothing)
     ASSERT_TRUE(Settle(window));
     EXPECT_EQ(CommandsReceived(), 0u);
     ASSERT_TRUE(harness::AnswerAlert("Blocking", "OK"));
+    // Answered is not yet gone: until it has, its modality still holds the keys back.
+    ASSERT_TRUE(harness::WaitFor([] { return harness::FindWindowByName("Blocking") == nullptr; }));
     harness::PressKey(window, 's', B_COMMAND_KEY);
     EXPECT_TRUE(harness::WaitFor([&] { return window->recorder.Count(kSave) == 1; }));
 }
