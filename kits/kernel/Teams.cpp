@@ -1,6 +1,7 @@
 #include "kernel/Teams.h"
 
 #include "kernel/OutputLines.h"
+#include "kernel/SpawnSetup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,58 +93,6 @@ status_t SpawnStatus(int error)
         return B_LAUNCH_FAILED;
     }
 }
-
-// The attributes and file actions of a spawn, released however it ends.
-class SpawnSetup
-{
-public:
-    // `errors` becomes the program's standard error unless it is negative.
-    SpawnSetup(int errors, bool ownGroup)
-    {
-        fActionsOk = posix_spawn_file_actions_init(&fActions) == 0;
-        fAttributesOk = posix_spawnattr_init(&fAttributes) == 0;
-        fValid = fActionsOk && fAttributesOk;
-        if (!fValid)
-            return;
-        // The program starts clean: no signal blocked or ignored because this process
-        // had it so, and none of this process's descriptors beyond the standard three.
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&fAttributes, &none);
-        posix_spawnattr_setsigdefault(&fAttributes, &all);
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (ownGroup) {
-            posix_spawnattr_setpgroup(&fAttributes, 0);
-            flags |= POSIX_SPAWN_SETPGROUP;
-        }
-        posix_spawnattr_setflags(&fAttributes, flags);
-        // Before the closing, which would take the pipe's end with it.
-        if (errors >= 0)
-            fValid = posix_spawn_file_actions_adddup2(&fActions, errors, STDERR_FILENO) == 0;
-        posix_spawn_file_actions_addclosefrom_np(&fActions, 3);
-    }
-    ~SpawnSetup()
-    {
-        if (fActionsOk)
-            posix_spawn_file_actions_destroy(&fActions);
-        if (fAttributesOk)
-            posix_spawnattr_destroy(&fAttributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    bool IsValid() const { return fValid; }
-    const posix_spawn_file_actions_t* Actions() const { return &fActions; }
-    const posix_spawnattr_t* Attributes() const { return &fAttributes; }
-
-private:
-    posix_spawn_file_actions_t fActions;
-    posix_spawnattr_t fAttributes;
-    bool fActionsOk = false;
-    bool fAttributesOk = false;
-    bool fValid = false;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -452,7 +401,7 @@ status_t TeamTable::Spawn(const char* path, const char* const* argv, team_id* te
             return B_LAUNCH_FAILED;
     }
 
-    SpawnSetup setup(errors.Get(), ownGroup);
+    SpawnSetup setup({errors.Get(), ownGroup, false});
     if (!setup.IsValid())
         return B_NO_MEMORY;
     pid_t pid = -1;

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/SpawnSetup.h"
+#include "storage/FileDescriptor.h"
 #include "storage/FindExecutable.h"
 
 extern char** environ;
@@ -29,36 +31,6 @@ namespace
 {
 
 // ---- Starting a run --------------------------------------------------------------
-
-class UniqueFd
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fFd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fFd = std::exchange(other.fFd, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const { return fFd; }
-    void Reset()
-    {
-        if (fFd >= 0)
-            close(fFd);
-        fFd = -1;
-    }
-
-private:
-    int fFd = -1;
-};
 
 // One run asked for: the tool and the environment as they were when it was asked, so
 // that the thread starting it later reads nothing another thread may be changing.
@@ -69,66 +41,18 @@ struct Job {
     std::vector<std::string> environment;
 };
 
-// The attributes and file actions of a run, released however it ends.
-class SpawnSetup
-{
-public:
-    SpawnSetup()
-    {
-        fActionsOk = posix_spawn_file_actions_init(&fActions) == 0;
-        fAttributesOk = posix_spawnattr_init(&fAttributes) == 0;
-        fValid = fActionsOk && fAttributesOk;
-        if (!fValid)
-            return;
-        // As the roster starts programs: no signal blocked or ignored because we had it
-        // so, none of our descriptors (the font, the input method's files) beyond the
-        // standard three, which go to /dev/null.
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        fValid = posix_spawnattr_setsigmask(&fAttributes, &none) == 0 &&
-                 posix_spawnattr_setsigdefault(&fAttributes, &all) == 0 &&
-                 posix_spawnattr_setflags(&fAttributes,
-                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-        for (int fd : {0, 1, 2})
-            fValid =
-                fValid && posix_spawn_file_actions_addopen(&fActions, fd, "/dev/null",
-                                                           fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
-        fValid = fValid && posix_spawn_file_actions_addclosefrom_np(&fActions, 3) == 0;
-    }
-    ~SpawnSetup()
-    {
-        if (fActionsOk)
-            posix_spawn_file_actions_destroy(&fActions);
-        if (fAttributesOk)
-            posix_spawnattr_destroy(&fAttributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    bool IsValid() const { return fValid; }
-    const posix_spawn_file_actions_t* Actions() const { return &fActions; }
-    const posix_spawnattr_t* Attributes() const { return &fAttributes; }
-
-private:
-    posix_spawn_file_actions_t fActions;
-    posix_spawnattr_t fAttributes;
-    bool fActionsOk = false;
-    bool fAttributesOk = false;
-    bool fValid = false;
-};
-
 // A run going on, held by a pidfd so that it is watched without a thread of its own.
 struct Running {
     uint64 id;
     pid_t pid;
-    UniqueFd pidfd;
+    FileDescriptor pidfd;
 };
 
 // Starts the job's run; false when it could not start, and then nothing is left behind.
 bool Start(const Job& job, Running* running)
 {
-    SpawnSetup setup;
+    // As the roster starts programs, its standard streams on /dev/null.
+    SpawnSetup setup({-1, false, true});
     if (!setup.IsValid())
         return false;
     std::string name = "update-mime-database";
@@ -144,7 +68,7 @@ bool Start(const Job& job, Running* running)
     if (posix_spawn(&pid, job.tool.c_str(), setup.Actions(), setup.Attributes(), argv,
                     envp.data()) != 0)
         return false;
-    UniqueFd pidfd(int(syscall(SYS_pidfd_open, pid, 0)));
+    FileDescriptor pidfd(int(syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.Get() < 0) {
         // Nothing could tell us when it ends: it goes now, before it has done anything.
         kill(pid, SIGKILL);
@@ -329,7 +253,7 @@ private:
     uint64 fFinishedId = 0; // runs end in the order they were asked for
     std::vector<Waiting> fWaiting;
     bool fStopping = false;
-    UniqueFd fWake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    FileDescriptor fWake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::thread fThread;
 
     // Held while waiting calls are made.
