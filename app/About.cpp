@@ -4,9 +4,9 @@
 #include "app/Alerts.h"
 #include "app/BuildStamp.h"
 #include "app/HelpFiles.h"
-#include "app/Roster.h"
 #include "app/TFApp.h"
-#include "interface/Alert.h"
+#include "kits/app/Roster.h"
+#include "kits/interface/Alert.h"
 
 namespace
 {

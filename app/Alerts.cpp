@@ -1,6 +1,6 @@
 #include "app/Alerts.h"
 
-#include "interface/Alert.h"
+#include "kits/interface/Alert.h"
 
 void ShowAlert(const char* name, const char* text, alert_type type)
 {

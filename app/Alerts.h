@@ -1,6 +1,6 @@
 // The program's alerts: a name, a text and the single button "OK", waited for.
 #pragma once
 
-#include "interface/InterfaceDefs.h"
+#include "kits/interface/InterfaceDefs.h"
 
 void ShowAlert(const char* name, const char* text, alert_type type);

@@ -1,7 +1,7 @@
 // The command codes that controls, panels, windows and the application send each other.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 namespace Command
 {

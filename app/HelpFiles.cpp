@@ -1,9 +1,9 @@
 #include "app/HelpFiles.h"
 
-#include "app/Application.h"
-#include "app/Roster.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
+#include "kits/app/Application.h"
+#include "kits/app/Roster.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
 
 std::string ExecutableFolder()
 {

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
 #include "app/Commands.h"
-#include "app/Message.h"
 #include "app/Readme.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
@@ -14,18 +11,21 @@
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
 #include "filelist/IncomingFiles.h"
-#include "interface/Button.h"
-#include "interface/CheckBox.h"
-#include "interface/Menu.h"
-#include "interface/MenuBar.h"
-#include "interface/MenuItem.h"
-#include "interface/SeparatorItem.h"
-#include "interface/TextControl.h"
-#include "interface/View.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/CheckBox.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/SeparatorItem.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/View.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/tracker/FilePanel.h"
 #include "options/OptionsView.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "tracker/FilePanel.h"
 
 namespace
 {

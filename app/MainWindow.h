@@ -8,9 +8,9 @@
 
 #include "encoding/OutputSnapshot.h"
 #include "encoding/RunState.h"
-#include "interface/Window.h"
-#include "kernel/OS.h"
-#include "storage/EntryRef.h"
+#include "kits/interface/Window.h"
+#include "kits/kernel/OS.h"
+#include "kits/storage/EntryRef.h"
 
 class BButton;
 class BMenuBar;

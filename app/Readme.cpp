@@ -4,9 +4,9 @@
 
 #include "app/Alerts.h"
 #include "app/HelpFiles.h"
-#include "app/Roster.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
+#include "kits/app/Roster.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
 
 void OpenReadme()
 {

@@ -1,10 +1,10 @@
 #include "app/TFApp.h"
 
-#include "app/AppDefs.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
-#include "interface/Alert.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Alert.h"
 
 TFApp::TFApp() : BApplication(kAppSignature), encoder_location(new char[kLocationCapacity]())
 {

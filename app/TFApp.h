@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
-#include "app/Messenger.h"
-#include "storage/EntryRef.h"
+#include "kits/app/Application.h"
+#include "kits/app/Messenger.h"
+#include "kits/storage/EntryRef.h"
 
 class MainWindow;
 

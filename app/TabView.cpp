@@ -2,7 +2,7 @@
 
 #include "encoding/OggVorbisView.h"
 #include "filelist/FilesView.h"
-#include "interface/Tab.h"
+#include "kits/interface/Tab.h"
 #include "options/OptionsView.h"
 
 TabView::TabView(BRect frame, BButton* encodeButton, MainWindow* window)

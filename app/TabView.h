@@ -1,7 +1,7 @@
 // The main window's tab view, holding its three panels.
 #pragma once
 
-#include "interface/TabView.h"
+#include "kits/interface/TabView.h"
 
 class BButton;
 class EncoderView;

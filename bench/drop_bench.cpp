@@ -21,14 +21,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "app/AppDefs.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
+#include "bench/BenchSupport.h"
 #include "filelist/FilesList.h"
-#include "interface/StringItem.h"
-#include "storage/Entry.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/StringItem.h"
+#include "kits/storage/Entry.h"
 
 extern char** environ;
 

@@ -39,15 +39,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "app/AppDefs.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "app/TFApp.h"
+#include "bench/BenchSupport.h"
 #include "encoding/CommandLine.h"
 #include "encoding/ProgressWindow.h"
 #include "filelist/FilesList.h"
-#include "interface/StringView.h"
+#include "kits/app/AppDefs.h"
+#include "kits/interface/StringView.h"
 
 extern char** environ;
 

@@ -22,11 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "app/AppDefs.h"
 #include "app/MainWindow.h"
 #include "app/TFApp.h"
+#include "bench/BenchSupport.h"
 #include "filelist/FilesList.h"
+#include "kits/app/AppDefs.h"
 
 namespace
 {

@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "interface/ListView.h"
-#include "interface/ScrollView.h"
-#include "interface/StringItem.h"
-#include "interface/Window.h"
+#include "bench/BenchSupport.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/ScrollView.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -36,7 +36,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 extern char** environ;
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "harness/DemoWindow.h"
-#include "interface/Bitmap.h"
-#include "interface/Painter.h"
-#include "interface/View.h"
-#include "server/DisplayServer.h"
+#include "bench/BenchSupport.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/Painter.h"
+#include "kits/interface/View.h"
+#include "kits/server/DisplayServer.h"
+#include "tests/harness/DemoWindow.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/Menu.h"
-#include "interface/MenuField.h"
-#include "interface/MenuItem.h"
-#include "interface/SeparatorItem.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuField.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/SeparatorItem.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
 
 namespace
 {

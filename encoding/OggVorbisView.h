@@ -3,7 +3,7 @@
 // Nothing of it is stored: every start shows "Default" and an empty text.
 #pragma once
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BMenu;
 class BMenuField;

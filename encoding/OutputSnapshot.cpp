@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "storage/Entry.h"
+#include "kits/storage/Entry.h"
 
 OutputSnapshot::OutputSnapshot(std::string path) : fPath(std::move(path))
 {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/Commands.h"
-#include "app/Message.h"
-#include "interface/Button.h"
-#include "interface/Screen.h"
-#include "interface/StatusBar.h"
-#include "interface/StringView.h"
-#include "interface/View.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Screen.h"
+#include "kits/interface/StatusBar.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/View.h"
 
 namespace
 {

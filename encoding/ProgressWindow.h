@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "interface/Window.h"
+#include "kits/interface/Window.h"
 
 class BButton;
 class BStatusBar;

@@ -11,7 +11,7 @@
 #include "encoding/EncoderProgress.h"
 #include "encoding/OutputSnapshot.h"
 #include "encoding/RunReport.h"
-#include "kernel/OS.h"
+#include "kits/kernel/OS.h"
 
 struct RunningFile {
     int32 row = -1;

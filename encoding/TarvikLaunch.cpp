@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Roster.h"
 #include "encoding/CommandLine.h"
+#include "kits/app/Roster.h"
 
 status_t TarvikLaunch(const entry_ref* ref, const char* optionsBefore, const char* path,
                       const char* optionsAfter, team_id* team)

@@ -3,8 +3,8 @@
 // arguments EncoderArguments builds from the options and the file.
 #pragma once
 
-#include "kernel/OS.h"
-#include "storage/EntryRef.h"
+#include "kits/kernel/OS.h"
+#include "kits/storage/EntryRef.h"
 
 // The roster's result, passed on unchanged; *team is the new team on B_OK. B_BAD_VALUE
 // for a null argument.

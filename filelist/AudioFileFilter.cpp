@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/Commands.h"
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/StorageDefs.h"
 
 namespace
 {

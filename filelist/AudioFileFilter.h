@@ -4,7 +4,7 @@
 // panel opens as lists.
 #pragma once
 
-#include "tracker/RefFilter.h"
+#include "kits/tracker/RefFilter.h"
 
 class AudioFileFilter : public BRefFilter
 {

@@ -8,10 +8,10 @@
 
 #include "app/Commands.h"
 #include "filelist/ListFileReader.h"
-#include "storage/Entry.h"
-#include "storage/File.h"
-#include "storage/NodeInfo.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/File.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/StorageDefs.h"
 
 namespace
 {

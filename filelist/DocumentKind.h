@@ -8,7 +8,7 @@
 // a document that cannot be read is "other", and opening it tells the user why.
 #pragma once
 
-#include "storage/EntryRef.h"
+#include "kits/storage/EntryRef.h"
 
 enum class DocumentKind {
     kList,

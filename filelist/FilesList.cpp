@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "app/Alerts.h"
-#include "app/AppDefs.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
 #include "filelist/ListFileReader.h"
-#include "interface/Button.h"
-#include "interface/StringItem.h"
-#include "interface/Window.h"
-#include "storage/Entry.h"
-#include "storage/FileSaver.h"
-#include "storage/FileStream.h"
-#include "storage/NodeInfo.h"
-#include "storage/Path.h"
-#include "tracker/FilePanel.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/Window.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/storage/FileStream.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/Path.h"
+#include "kits/tracker/FilePanel.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "interface/ListView.h"
+#include "kits/interface/ListView.h"
 
 class BButton;
 class BFilePanel;

@@ -1,14 +1,14 @@
 #include "filelist/FilesView.h"
 
 #include "app/Commands.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
 #include "filelist/AudioFileFilter.h"
 #include "filelist/FilesList.h"
-#include "interface/Button.h"
-#include "interface/ScrollView.h"
-#include "interface/Window.h"
-#include "tracker/FilePanel.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/ScrollView.h"
+#include "kits/interface/Window.h"
+#include "kits/tracker/FilePanel.h"
 
 namespace
 {

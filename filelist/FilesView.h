@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BButton;
 class BFilePanel;

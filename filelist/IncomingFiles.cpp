@@ -3,15 +3,15 @@
 #include "filelist/IncomingFiles.h"
 
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
 #include "app/TabView.h"
 #include "filelist/DocumentKind.h"
 #include "filelist/FilesList.h"
 #include "filelist/FilesView.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "tracker/FilePanel.h"
+#include "kits/app/Message.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/tracker/FilePanel.h"
 
 void OpenLaunchDocuments(FilesList* list, const std::vector<entry_ref>& documents)
 {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "storage/EntryRef.h"
+#include "kits/storage/EntryRef.h"
 
 class FilesList;
 

@@ -6,16 +6,16 @@
 
 #include "app/Alerts.h"
 #include "app/Commands.h"
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
 #include "app/TFApp.h"
-#include "interface/Bitmap.h"
-#include "kernel/OS.h"
-#include "storage/AppFileInfo.h"
-#include "storage/File.h"
-#include "storage/MimeDatabaseUpdate.h"
-#include "storage/MimeType.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/kernel/OS.h"
+#include "kits/storage/AppFileInfo.h"
+#include "kits/storage/File.h"
+#include "kits/storage/MimeDatabaseUpdate.h"
+#include "kits/storage/MimeType.h"
 
 namespace
 {

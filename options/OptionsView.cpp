@@ -3,17 +3,17 @@
 #include <string>
 
 #include "app/Commands.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
-#include "interface/Button.h"
-#include "interface/CheckBox.h"
-#include "interface/Menu.h"
-#include "interface/MenuField.h"
-#include "interface/MenuItem.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
-#include "tracker/FilePanel.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/CheckBox.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuField.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
+#include "kits/tracker/FilePanel.h"
 
 namespace
 {

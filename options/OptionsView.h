@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BButton;
 class BCheckBox;

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "app/TFApp.h"
-#include "storage/File.h"
-#include "storage/FindExecutable.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/File.h"
+#include "kits/storage/FindExecutable.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Message.h"
-#include "storage/ResourceBlob.h"
+#include "kits/app/Message.h"
+#include "kits/storage/ResourceBlob.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Message codes the kits send and understand.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 enum : uint32 {
     B_ABOUT_REQUESTED = FourCC("_ABR"),

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "kits/app/Application.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,15 +11,15 @@
 #include <optional>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "app/QuitSignals.h"
-#include "interface/Font.h"
-#include "server/DisplayServer.h"
-#include "server/GlyphCache.h"
-#include "storage/Entry.h"
-#include "storage/MimeDatabaseUpdate.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/app/QuitSignals.h"
+#include "kits/interface/Font.h"
+#include "kits/server/DisplayServer.h"
+#include "kits/server/GlyphCache.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/MimeDatabaseUpdate.h"
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;

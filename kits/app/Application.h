@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Looper.h"
-#include "app/Roster.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Roster.h"
 
 class BWindow;
 

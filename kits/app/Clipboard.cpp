@@ -1,6 +1,6 @@
-#include "app/Clipboard.h"
+#include "kits/app/Clipboard.h"
 
-#include "app/Message.h"
+#include "kits/app/Message.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BMessage;
 

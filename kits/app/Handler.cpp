@@ -1,8 +1,8 @@
-#include "app/Handler.h"
+#include "kits/app/Handler.h"
 
 #include <atomic>
 
-#include "app/Looper.h"
+#include "kits/app/Looper.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "app/Looper.h"
+#include "kits/app/Looper.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
 
 namespace
 {

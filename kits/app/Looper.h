@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Handler.h"
-#include "kernel/OS.h"
+#include "kits/app/Handler.h"
+#include "kits/kernel/OS.h"
 
 class BMessage;
 class BMessenger;

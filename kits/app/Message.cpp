@@ -1,10 +1,10 @@
-#include "app/Message.h"
+#include "kits/app/Message.h"
 
 #include <cstring>
 
-#include "app/Messenger.h"
-#include "interface/Point.h"
-#include "interface/Rect.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Point.h"
+#include "kits/interface/Rect.h"
 
 namespace
 {

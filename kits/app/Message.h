@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/EntryRef.h"
-#include "support/SupportDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/support/SupportDefs.h"
+#include "kits/support/TypeConstants.h"
 
 class BHandler;
 class BLooper;

@@ -1,8 +1,8 @@
-#include "app/Messenger.h"
+#include "kits/app/Messenger.h"
 
-#include "app/Handler.h"
-#include "app/Looper.h"
-#include "app/Message.h"
+#include "kits/app/Handler.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
 {

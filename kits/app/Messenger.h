@@ -2,7 +2,7 @@
 // or handler has gone is invalid and its sends fail with B_BAD_HANDLER.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BHandler;
 class BLooper;

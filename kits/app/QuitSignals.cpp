@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "kits/app/QuitSignals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
-#include "app/Looper.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Looper.h"
 
 namespace
 {

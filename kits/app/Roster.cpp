@@ -1,6 +1,6 @@
 // Sections: the roster's state (launched programs, watchers); the freedesktop lookup
 // (mimeapps.list, .desktop files, Exec lines); the Launch calls; watching.
-#include "app/Roster.h"
+#include "kits/app/Roster.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -11,15 +11,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "kernel/Teams.h"
-#include "storage/Entry.h"
-#include "storage/FindExecutable.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "storage/StorageDefs.h"
-#include "storage/XdgFolders.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/kernel/Teams.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/FindExecutable.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/storage/XdgFolders.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 // (kernel/Teams.h), so kill_team never hits a recycled id, and reaps it when it ends.
 #pragma once
 
-#include "app/AppDefs.h"
-#include "app/Messenger.h"
-#include "kernel/OS.h"
-#include "storage/EntryRef.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Messenger.h"
+#include "kits/kernel/OS.h"
+#include "kits/storage/EntryRef.h"
 
 class BMessage;
 

@@ -1,9 +1,9 @@
-#include "desktop/Notification.h"
+#include "kits/desktop/Notification.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "desktop/Notifier.h"
+#include "kits/desktop/Notifier.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BNotification
 {

@@ -1,4 +1,4 @@
-#include "desktop/Notifier.h"
+#include "kits/desktop/Notifier.h"
 
 #include <chrono>
 #include <condition_variable>

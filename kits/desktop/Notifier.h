@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct NotifyCall {
     std::string address; // the session bus, as a D-Bus address

@@ -1,4 +1,4 @@
-#include "interface/Alert.h"
+#include "kits/interface/Alert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/Application.h"
-#include "app/Message.h"
-#include "interface/Button.h"
-#include "interface/Invoker.h"
-#include "interface/TextView.h"
-#include "kernel/OS.h"
+#include "kits/app/Application.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/TextView.h"
+#include "kits/kernel/OS.h"
 
 namespace
 {

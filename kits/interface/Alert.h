@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "interface/InterfaceDefs.h"
-#include "interface/Window.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/Window.h"
 
 class BButton;
 class BInvoker;

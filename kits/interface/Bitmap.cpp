@@ -1,9 +1,9 @@
-#include "interface/Bitmap.h"
+#include "kits/interface/Bitmap.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "interface/ColorMap.h"
+#include "kits/interface/ColorMap.h"
 
 namespace
 {

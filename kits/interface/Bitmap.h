@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "interface/GraphicsDefs.h"
-#include "interface/Rect.h"
+#include "kits/interface/GraphicsDefs.h"
+#include "kits/interface/Rect.h"
 
 class BBitmap
 {

@@ -1,11 +1,11 @@
-#include "interface/BitmapPNG.h"
+#include "kits/interface/BitmapPNG.h"
 
 #include <cstring>
 #include <png.h>
 #include <sys/stat.h>
 #include <vector>
 
-#include "interface/Bitmap.h"
+#include "kits/interface/Bitmap.h"
 
 status_t WritePNG(const BBitmap& bitmap, const char* path)
 {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BBitmap;
 

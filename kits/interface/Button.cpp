@@ -1,9 +1,9 @@
-#include "interface/Button.h"
+#include "kits/interface/Button.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "interface/Window.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // it whatever has the focus.
 #pragma once
 
-#include "interface/Control.h"
+#include "kits/interface/Control.h"
 
 class BButton : public BControl
 {

@@ -1,4 +1,4 @@
-#include "interface/CheckBox.h"
+#include "kits/interface/CheckBox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // while focused toggles the value between B_CONTROL_OFF and B_CONTROL_ON, then invokes.
 #pragma once
 
-#include "interface/Control.h"
+#include "kits/interface/Control.h"
 
 class BCheckBox : public BControl
 {

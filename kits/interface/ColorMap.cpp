@@ -1,4 +1,4 @@
-#include "interface/ColorMap.h"
+#include "kits/interface/ColorMap.h"
 
 #include <climits>
 #include <memory>

@@ -3,7 +3,7 @@
 // 255), 248-254 further greys, and 255 is transparent.
 #pragma once
 
-#include "interface/GraphicsDefs.h"
+#include "kits/interface/GraphicsDefs.h"
 
 struct color_map {
     rgb_color color_list[256];

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "interface/Invoker.h"
-#include "interface/View.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/View.h"
 
 enum : int32 {
     B_CONTROL_OFF = 0,

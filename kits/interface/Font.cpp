@@ -1,12 +1,12 @@
-#include "interface/Font.h"
+#include "kits/interface/Font.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "interface/UTF8.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/UTF8.h"
+#include "kits/server/GlyphCache.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // pinned (DejaVu Sans, 12) so that what the kits draw is the same on every machine.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct font_height {
     float ascent = 0;  // baseline to the top of the tallest glyph

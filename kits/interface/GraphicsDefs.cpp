@@ -1,9 +1,9 @@
-#include "interface/GraphicsDefs.h"
+#include "kits/interface/GraphicsDefs.h"
 
 #include <algorithm>
 
-#include "interface/InterfaceDefs.h"
-#include "server/DisplayServer.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/server/DisplayServer.h"
 
 rgb_color ui_color(color_which which)
 {

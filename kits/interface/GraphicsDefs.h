@@ -1,7 +1,7 @@
 // Colours, colour spaces, patterns and drawing modes, with the platform's values.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct rgb_color {
     uint8 red = 0;

@@ -2,7 +2,7 @@
 // window flags, window types, looks and feels, key codes, modifiers, mouse buttons.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 // Resizing modes. Each edge of a view has four bits saying what it stays at a fixed
 // distance from when the parent resizes: the top edge in bits 12-15, the left edge in

@@ -1,10 +1,10 @@
-#include "interface/Invoker.h"
+#include "kits/interface/Invoker.h"
 
 #include <chrono>
 
-#include "app/Handler.h"
-#include "app/Looper.h"
-#include "app/Message.h"
+#include "kits/app/Handler.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "app/Messenger.h"
-#include "support/SupportDefs.h"
+#include "kits/app/Messenger.h"
+#include "kits/support/SupportDefs.h"
 
 class BHandler;
 class BLooper;

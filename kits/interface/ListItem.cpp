@@ -1,9 +1,9 @@
-#include "interface/ListItem.h"
+#include "kits/interface/ListItem.h"
 
 #include <cmath>
 
-#include "interface/Font.h"
-#include "interface/View.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/View.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 // draw; the list does not fold rows.
 #pragma once
 
-#include "interface/Rect.h"
-#include "support/SupportDefs.h"
+#include "kits/interface/Rect.h"
+#include "kits/support/SupportDefs.h"
 
 class BFont;
 class BListView;

@@ -4,18 +4,18 @@
 //   Selection  the sorted indexes of the selected rows
 //   BListView  rows, selection, input, drawing, scrolling
 
-#include "interface/ListView.h"
+#include "kits/interface/ListView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/Font.h"
-#include "interface/ListItem.h"
-#include "interface/ScrollBar.h"
-#include "interface/ScrollView.h"
-#include "interface/Window.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/ListItem.h"
+#include "kits/interface/ScrollBar.h"
+#include "kits/interface/ScrollView.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -30,8 +30,8 @@
 #include <memory>
 #include <vector>
 
-#include "interface/Invoker.h"
-#include "interface/View.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/View.h"
 
 class BListItem;
 class BScrollBar;

@@ -1,11 +1,11 @@
-#include "interface/Menu.h"
+#include "kits/interface/Menu.h"
 
 #include <cstring>
 
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "interface/MenuItem.h"
-#include "interface/SeparatorItem.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/SeparatorItem.h"
 
 BMenu::BMenu(const char* name, menu_layout layout)
     : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, B_WILL_DRAW), fLayout(layout)

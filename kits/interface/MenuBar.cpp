@@ -1,15 +1,15 @@
 // Sections: layout; drawing; opening and closing; input.
-#include "interface/MenuBar.h"
+#include "kits/interface/MenuBar.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/MenuItem.h"
-#include "interface/MenuWindow.h"
-#include "interface/SeparatorItem.h"
-#include "interface/Window.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/MenuWindow.h"
+#include "kits/interface/SeparatorItem.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "app/Messenger.h"
-#include "interface/Menu.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Menu.h"
 
 class MenuWindow;
 struct MenuRow;

@@ -1,12 +1,12 @@
-#include "interface/MenuField.h"
+#include "kits/interface/MenuField.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "interface/Menu.h"
-#include "interface/MenuBar.h"
-#include "interface/MenuItem.h"
-#include "interface/Window.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BMenu;
 class BMenuBar;

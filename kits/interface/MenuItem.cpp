@@ -1,9 +1,9 @@
-#include "interface/MenuItem.h"
+#include "kits/interface/MenuItem.h"
 
-#include "app/Message.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/Menu.h"
-#include "interface/Window.h"
+#include "kits/app/Message.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

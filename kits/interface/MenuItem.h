@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "interface/Invoker.h"
-#include "interface/Rect.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/Rect.h"
 
 class BMenu;
 

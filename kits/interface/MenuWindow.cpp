@@ -1,12 +1,12 @@
-#include "interface/MenuWindow.h"
+#include "kits/interface/MenuWindow.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/Message.h"
-#include "interface/Font.h"
-#include "interface/View.h"
-#include "server/ServerProtocol.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/View.h"
+#include "kits/server/ServerProtocol.h"
 
 namespace
 {

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Messenger.h"
-#include "interface/Window.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Window.h"
 
 struct MenuRow {
     std::string label;

@@ -1,15 +1,15 @@
 // Sections: clipping; pixels and spans; rectangles, lines, ellipses, triangles; text;
 // bitmaps.
-#include "interface/Painter.h"
+#include "kits/interface/Painter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "interface/Bitmap.h"
-#include "interface/ColorMap.h"
-#include "interface/UTF8.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/ColorMap.h"
+#include "kits/interface/UTF8.h"
+#include "kits/server/GlyphCache.h"
 
 namespace
 {

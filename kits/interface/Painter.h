@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "interface/GraphicsDefs.h"
+#include "kits/interface/GraphicsDefs.h"
 
 class BBitmap;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "interface/Point.h"
+#include "kits/interface/Point.h"
 
 class BRect
 {

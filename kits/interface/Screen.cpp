@@ -1,6 +1,6 @@
-#include "interface/Screen.h"
+#include "kits/interface/Screen.h"
 
-#include "server/DisplayServer.h"
+#include "kits/server/DisplayServer.h"
 
 BRect BScreen::Frame() const
 {

@@ -1,7 +1,7 @@
 // The screen the program's windows are on.
 #pragma once
 
-#include "interface/Rect.h"
+#include "kits/interface/Rect.h"
 
 class BScreen
 {

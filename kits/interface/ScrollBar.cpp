@@ -1,10 +1,10 @@
-#include "interface/ScrollBar.h"
+#include "kits/interface/ScrollBar.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 // empty (min == max) shows no thumb and takes no clicks.
 #pragma once
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 inline constexpr float B_V_SCROLL_BAR_WIDTH = 14;
 inline constexpr float B_H_SCROLL_BAR_HEIGHT = 14;

@@ -1,8 +1,8 @@
-#include "interface/ScrollView.h"
+#include "kits/interface/ScrollView.h"
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/ScrollBar.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/ScrollBar.h"
 
 namespace
 {

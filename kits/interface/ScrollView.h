@@ -10,7 +10,7 @@
 // keyboard navigation colour.
 #pragma once
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BScrollBar;
 

@@ -2,7 +2,7 @@
 // chosen, marked or given a submenu.
 #pragma once
 
-#include "interface/MenuItem.h"
+#include "kits/interface/MenuItem.h"
 
 class BSeparatorItem : public BMenuItem
 {

@@ -1,4 +1,4 @@
-#include "interface/StatusBar.h"
+#include "kits/interface/StatusBar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BStatusBar : public BView
 {

@@ -1,9 +1,9 @@
-#include "interface/StringItem.h"
+#include "kits/interface/StringItem.h"
 
 #include <cmath>
 
-#include "interface/Font.h"
-#include "interface/View.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/View.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "interface/ListItem.h"
+#include "kits/interface/ListItem.h"
 
 class BStringItem : public BListItem
 {

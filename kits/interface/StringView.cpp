@@ -1,4 +1,4 @@
-#include "interface/StringView.h"
+#include "kits/interface/StringView.h"
 
 #include <cmath>
 

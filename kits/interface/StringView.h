@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BStringView : public BView
 {

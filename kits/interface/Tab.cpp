@@ -1,9 +1,9 @@
-#include "interface/Tab.h"
+#include "kits/interface/Tab.h"
 
 #include <cmath>
 
-#include "interface/TabView.h"
-#include "interface/View.h"
+#include "kits/interface/TabView.h"
+#include "kits/interface/View.h"
 
 BTab::BTab(BView* contents) : fView(contents)
 {

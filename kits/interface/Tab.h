@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "interface/Rect.h"
-#include "support/SupportDefs.h"
+#include "kits/interface/Rect.h"
+#include "kits/support/SupportDefs.h"
 
 class BTabView;
 class BView;

@@ -1,9 +1,9 @@
-#include "interface/TabView.h"
+#include "kits/interface/TabView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "interface/Window.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "interface/Tab.h"
-#include "interface/View.h"
+#include "kits/interface/Tab.h"
+#include "kits/interface/View.h"
 
 class BTabView : public BView
 {

@@ -1,13 +1,13 @@
-#include "interface/TextControl.h"
+#include "kits/interface/TextControl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

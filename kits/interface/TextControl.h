@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "interface/Control.h"
+#include "kits/interface/Control.h"
 
 class BTextView;
 

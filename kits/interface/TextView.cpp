@@ -1,14 +1,14 @@
-#include "interface/TextView.h"
+#include "kits/interface/TextView.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "app/AppDefs.h"
-#include "app/Clipboard.h"
-#include "app/Message.h"
-#include "interface/UTF8.h"
-#include "interface/Window.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Clipboard.h"
+#include "kits/app/Message.h"
+#include "kits/interface/UTF8.h"
+#include "kits/interface/Window.h"
 
 namespace
 {

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 class BClipboard;
 

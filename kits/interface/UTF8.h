@@ -2,7 +2,7 @@
 // that starts no valid character stands for U+FFFD on its own.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 // The length in bytes of the character at p (1 for an invalid byte); 0 at the end.
 inline int32 UTF8CharLength(const char* p, int32 available)

@@ -1,17 +1,17 @@
 // Sections: life and the tree; attachment; geometry; hiding, focus and the mouse;
 // colours and fonts; drawing; invalidation.
-#include "interface/View.h"
+#include "kits/interface/View.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/Bitmap.h"
-#include "interface/Painter.h"
-#include "interface/Window.h"
-#include "server/DisplayServer.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/Painter.h"
+#include "kits/interface/Window.h"
+#include "kits/server/DisplayServer.h"
 
 namespace
 {

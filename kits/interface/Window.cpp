@@ -1,22 +1,22 @@
 // Sections: life; showing and hiding; geometry and state; views and focus; message
 // routing (mouse, keys, drops, the server's notices); drawing and invalidation.
-#include "interface/Window.h"
+#include "kits/interface/Window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "interface/Bitmap.h"
-#include "interface/Button.h"
-#include "interface/GraphicsDefs.h"
-#include "interface/MenuBar.h"
-#include "interface/Painter.h"
-#include "interface/View.h"
-#include "server/DisplayServer.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/GraphicsDefs.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/Painter.h"
+#include "kits/interface/View.h"
+#include "kits/server/DisplayServer.h"
 
 namespace
 {

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Looper.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/Rect.h"
+#include "kits/app/Looper.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/Rect.h"
 
 class BBitmap;
 class BButton;

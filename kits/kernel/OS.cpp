@@ -1,6 +1,6 @@
-#include "kernel/OS.h"
+#include "kits/kernel/OS.h"
 
-#include "kernel/Teams.h"
+#include "kits/kernel/Teams.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

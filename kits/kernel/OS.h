@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 using thread_id = int32;
 using team_id = int32; // the process id of a program the roster launched

@@ -1,4 +1,4 @@
-#include "kernel/OutputLines.h"
+#include "kits/kernel/OutputLines.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "kernel/SpawnSetup.h"
+#include "kits/kernel/SpawnSetup.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "kernel/Teams.h"
+#include "kits/kernel/Teams.h"
 
-#include "kernel/OutputLines.h"
-#include "kernel/SpawnSetup.h"
+#include "kits/kernel/OutputLines.h"
+#include "kits/kernel/SpawnSetup.h"
 
 #include <algorithm>
 #include <cerrno>

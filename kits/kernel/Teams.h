@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/OS.h"
+#include "kits/kernel/OS.h"
 
 class TeamTable
 {

@@ -1,4 +1,4 @@
-#include "server/DisplayLoss.h"
+#include "kits/server/DisplayLoss.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>

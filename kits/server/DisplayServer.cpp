@@ -1,7 +1,7 @@
 // Sections: start and stop; calls from other threads; windows; presenting; input
 // translation; injection support. The rules for focus, modality and pop-ups are in
 // WindowRules.cpp.
-#include "server/DisplayServer.h"
+#include "kits/server/DisplayServer.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "interface/Bitmap.h"
-#include "interface/InterfaceDefs.h"
-#include "server/DisplayLoss.h"
-#include "server/ServerProtocol.h"
-#include "server/ServerWindow.h"
-#include "server/WindowRole.h"
-#include "server/XdndReceiver.h"
-#include "storage/Entry.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/server/DisplayLoss.h"
+#include "kits/server/ServerProtocol.h"
+#include "kits/server/ServerWindow.h"
+#include "kits/server/WindowRole.h"
+#include "kits/server/XdndReceiver.h"
+#include "kits/storage/Entry.h"
 
 namespace
 {

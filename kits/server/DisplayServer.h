@@ -45,8 +45,8 @@
 #include <thread>
 #include <vector>
 
-#include "interface/Rect.h"
-#include "support/SupportDefs.h"
+#include "kits/interface/Rect.h"
+#include "kits/support/SupportDefs.h"
 
 class BBitmap;
 class XdndReceiver;

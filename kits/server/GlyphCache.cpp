@@ -1,4 +1,4 @@
-#include "server/GlyphCache.h"
+#include "kits/server/GlyphCache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

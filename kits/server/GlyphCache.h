@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct Glyph {
     int32 left = 0;   // from the pen to the coverage's first column

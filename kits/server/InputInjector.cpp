@@ -1,11 +1,11 @@
-#include "server/InputInjector.h"
+#include "kits/server/InputInjector.h"
 
 #include <SDL.h>
 #include <cstring>
 
-#include "interface/InterfaceDefs.h"
-#include "interface/Window.h"
-#include "server/DisplayServer.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/Window.h"
+#include "kits/server/DisplayServer.h"
 
 namespace
 {

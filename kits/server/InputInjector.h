@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/Point.h"
-#include "support/SupportDefs.h"
+#include "kits/interface/Point.h"
+#include "kits/support/SupportDefs.h"
 
 class BWindow;
 

@@ -3,7 +3,7 @@
 // window's content area unless named "screen_".
 #pragma once
 
-#include "app/AppDefs.h"
+#include "kits/app/AppDefs.h"
 
 // B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED:
 //   "where" BPoint, "screen_where" BPoint, "buttons" int32 (held after the event),

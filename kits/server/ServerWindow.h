@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/InterfaceDefs.h"
-#include "server/DisplayServer.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/server/DisplayServer.h"
 
 struct SurfaceFree {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }

@@ -1,4 +1,4 @@
-#include "server/UriList.h"
+#include "kits/server/UriList.h"
 
 #include <optional>
 

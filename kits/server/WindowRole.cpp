@@ -1,6 +1,6 @@
 // Xlib lives only here: its macros (None, Bool, Status, ...) stay out of the server's own
 // files.
-#include "server/WindowRole.h"
+#include "kits/server/WindowRole.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

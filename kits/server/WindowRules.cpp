@@ -3,11 +3,11 @@
 // Sections: kinds and owners; modality; focus; pop-ups.
 #include <SDL.h>
 
-#include "app/Message.h"
-#include "interface/InterfaceDefs.h"
-#include "server/DisplayServer.h"
-#include "server/ServerProtocol.h"
-#include "server/ServerWindow.h"
+#include "kits/app/Message.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/server/DisplayServer.h"
+#include "kits/server/ServerProtocol.h"
+#include "kits/server/ServerWindow.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "server/XdndMessageHook.h"
+#include "kits/server/XdndMessageHook.h"
 
 // XESetWireToEvent: Xlib's hook into its turning of wire events into XEvents, made for
 // extensions and usable for the core events too.

@@ -1,8 +1,8 @@
 // Sections: the X side (atoms, error trap, messages to the source); the drag; the
 // transfer; the receiver's calls.
-#include "server/XdndReceiver.h"
+#include "kits/server/XdndReceiver.h"
 
-#include "server/UriList.h"
+#include "kits/server/UriList.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,7 +10,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "server/XdndMessageHook.h"
+#include "kits/server/XdndMessageHook.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "storage/AppFileInfo.h"
+#include "kits/storage/AppFileInfo.h"
 
 #include <cstring>
 
-#include "app/Message.h"
-#include "interface/Bitmap.h"
-#include "storage/File.h"
-#include "support/TypeConstants.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/storage/File.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

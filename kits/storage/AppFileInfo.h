@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "storage/NodeInfo.h"
-#include "storage/Resources.h"
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/Resources.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BBitmap;
 class BFile;

@@ -1,4 +1,4 @@
-#include "storage/Directory.h"
+#include "kits/storage/Directory.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "storage/Entry.h"
-#include "storage/Path.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
 
 void BDirectory::DirCloser::operator()(DIR* dir) const
 {

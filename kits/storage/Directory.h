@@ -8,8 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "storage/EntryRef.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/support/SupportDefs.h"
 
 class BEntry;
 

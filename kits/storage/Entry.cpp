@@ -1,4 +1,4 @@
-#include "storage/Entry.h"
+#include "kits/storage/Entry.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
 
 namespace
 {

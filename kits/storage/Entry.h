@@ -6,9 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "storage/EntryRef.h"
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BPath;
 

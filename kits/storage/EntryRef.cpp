@@ -1,4 +1,4 @@
-#include "storage/EntryRef.h"
+#include "kits/storage/EntryRef.h"
 
 entry_ref::entry_ref(dev_t device, ino_t directory, const char* name)
     : device(device), directory(directory)

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct entry_ref {
     entry_ref() = default;

@@ -1,4 +1,4 @@
-#include "storage/File.h"
+#include "kits/storage/File.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <utility>
 
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 
 #include <sys/types.h>
 
-#include "storage/Node.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/StorageDefs.h"
 
 class BFile : public BNode
 {

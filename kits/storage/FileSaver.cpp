@@ -1,4 +1,4 @@
-#include "storage/FileSaver.h"
+#include "kits/storage/FileSaver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +12,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/Path.h"
-#include "support/Errors.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/Path.h"
+#include "kits/support/Errors.h"
 
 namespace
 {

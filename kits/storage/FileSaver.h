@@ -30,8 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "storage/FileDescriptor.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/FileDescriptor.h"
+#include "kits/support/SupportDefs.h"
 
 class BNode;
 

@@ -1,12 +1,12 @@
-#include "storage/FileStream.h"
+#include "kits/storage/FileStream.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "storage/FileDescriptor.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/FileDescriptor.h"
+#include "kits/storage/StorageDefs.h"
 
 void FileStreamCloser::operator()(FILE* file) const
 {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct FileStreamCloser {
     void operator()(FILE* file) const;

@@ -1,4 +1,4 @@
-#include "storage/FindExecutable.h"
+#include "kits/storage/FindExecutable.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "storage/MimeDatabasePaths.h"
+#include "kits/storage/MimeDatabasePaths.h"
 
-#include "storage/XdgFolders.h"
+#include "kits/storage/XdgFolders.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "storage/StorageDefs.h"
+#include "kits/storage/StorageDefs.h"
 
 // $XDG_DATA_HOME/mime, the folder update-mime-database rebuilds.
 std::string MimeDatabaseFolder();

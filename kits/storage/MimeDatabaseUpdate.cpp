@@ -1,6 +1,6 @@
 // Sections: starting a run; the updater (the queue of runs, the thread that watches the
 // one going, the calls waiting for them); the calls.
-#include "storage/MimeDatabaseUpdate.h"
+#include "kits/storage/MimeDatabaseUpdate.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/SpawnSetup.h"
-#include "storage/FileDescriptor.h"
-#include "storage/FindExecutable.h"
+#include "kits/kernel/SpawnSetup.h"
+#include "kits/storage/FileDescriptor.h"
+#include "kits/storage/FindExecutable.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 // Runs `update-mime-database <folder>` when the tool is on the PATH, its output thrown
 // away, and returns at once. It starts as the roster's launches do: no descriptor of ours

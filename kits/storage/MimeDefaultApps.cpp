@@ -1,11 +1,11 @@
-#include "storage/MimeDefaultApps.h"
+#include "kits/storage/MimeDefaultApps.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "storage/FileSaver.h"
-#include "storage/MimeNames.h"
-#include "support/Errors.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/storage/MimeNames.h"
+#include "kits/support/Errors.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 // The desktop file named after what follows the signature's last '.' or '/'
 // ("application/x-vnd.Foo" gives "Foo.desktop"), or "" when that is no desktop file name

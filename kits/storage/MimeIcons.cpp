@@ -1,14 +1,14 @@
-#include "storage/MimeIcons.h"
+#include "kits/storage/MimeIcons.h"
 
 #include <cstring>
 #include <memory>
 #include <png.h>
 
-#include "interface/Bitmap.h"
-#include "interface/BitmapPNG.h"
-#include "interface/ColorMap.h"
-#include "storage/FileSaver.h"
-#include "support/Errors.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/BitmapPNG.h"
+#include "kits/interface/ColorMap.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/support/Errors.h"
 
 namespace
 {

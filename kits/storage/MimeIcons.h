@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BBitmap;
 

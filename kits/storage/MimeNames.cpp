@@ -1,9 +1,9 @@
-#include "storage/MimeNames.h"
+#include "kits/storage/MimeNames.h"
 
 #include <cstring>
 
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 bool IsMimeAlnum(char c)
 {

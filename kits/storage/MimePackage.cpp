@@ -1,12 +1,12 @@
 // Sections: helpers on the layout of the tree; putting our fields into an entry; reading
 // and writing; the entry and our fields in it.
-#include "storage/MimePackage.h"
+#include "kits/storage/MimePackage.h"
 
 #include <cstring>
 
-#include "storage/FileSaver.h"
-#include "storage/MimeNames.h"
-#include "support/Errors.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/storage/MimeNames.h"
+#include "kits/support/Errors.h"
 
 namespace
 {

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "storage/XmlDocument.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/XmlDocument.h"
+#include "kits/support/SupportDefs.h"
 
 constexpr const char* kFreedesktopMimeNamespace =
     "http://www.freedesktop.org/standards/shared-mime-info";

@@ -1,21 +1,21 @@
 // BMimeType on the units of the database: MimeDatabasePaths (where things are),
 // MimePackage (the package file), MimeIcons, MimeDefaultApps (mimeapps.list) and
 // MimeDatabaseUpdate.
-#include "storage/MimeType.h"
+#include "kits/storage/MimeType.h"
 
 #include <cstring>
 
-#include "app/Message.h"
-#include "interface/Bitmap.h"
-#include "storage/FileSaver.h"
-#include "storage/MimeDatabasePaths.h"
-#include "storage/MimeDatabaseUpdate.h"
-#include "storage/MimeDefaultApps.h"
-#include "storage/MimeIcons.h"
-#include "storage/MimeNames.h"
-#include "storage/MimePackage.h"
-#include "support/Errors.h"
-#include "support/TypeConstants.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/storage/MimeDatabasePaths.h"
+#include "kits/storage/MimeDatabaseUpdate.h"
+#include "kits/storage/MimeDefaultApps.h"
+#include "kits/storage/MimeIcons.h"
+#include "kits/storage/MimeNames.h"
+#include "kits/storage/MimePackage.h"
+#include "kits/support/Errors.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

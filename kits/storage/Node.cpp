@@ -1,4 +1,4 @@
-#include "storage/Node.h"
+#include "kits/storage/Node.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

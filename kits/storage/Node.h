@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "storage/EntryRef.h"
-#include "storage/FileDescriptor.h"
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/storage/FileDescriptor.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BEntry;
 

@@ -1,10 +1,10 @@
-#include "storage/NodeInfo.h"
+#include "kits/storage/NodeInfo.h"
 
 #include <cstring>
 
-#include "storage/Node.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // attribute "user.mime_type" holding the bare type text.
 #pragma once
 
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BNode;
 

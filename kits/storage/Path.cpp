@@ -1,11 +1,11 @@
-#include "storage/Path.h"
+#include "kits/storage/Path.h"
 
 #include <climits>
 #include <unistd.h>
 #include <vector>
 
-#include "storage/Entry.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/StorageDefs.h"
 
 namespace
 {

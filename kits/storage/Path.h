@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "storage/EntryRef.h"
-#include "storage/StorageDefs.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/SupportDefs.h"
 
 class BEntry;
 

@@ -1,4 +1,4 @@
-#include "storage/ResourceBlob.h"
+#include "kits/storage/ResourceBlob.h"
 
 #include <cstring>
 #include <set>

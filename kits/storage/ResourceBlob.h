@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 constexpr const char* kResourceSection = ".tvk_rsrc";
 constexpr uint32 kResourceBlobVersion = 1;

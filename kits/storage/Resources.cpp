@@ -1,8 +1,8 @@
-#include "storage/Resources.h"
+#include "kits/storage/Resources.h"
 
 #include <cstring>
 
-#include "storage/File.h"
+#include "kits/storage/File.h"
 
 namespace
 {

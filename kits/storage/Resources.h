@@ -6,8 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "storage/ResourceBlob.h"
-#include "support/SupportDefs.h"
+#include "kits/storage/ResourceBlob.h"
+#include "kits/support/SupportDefs.h"
 
 class BFile;
 

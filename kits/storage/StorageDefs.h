@@ -1,7 +1,7 @@
 // Open modes and size limits of the storage kit, with the platform's values.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 constexpr uint32 B_READ_ONLY = 0;
 constexpr uint32 B_WRITE_ONLY = 1;

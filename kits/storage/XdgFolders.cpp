@@ -1,4 +1,4 @@
-#include "storage/XdgFolders.h"
+#include "kits/storage/XdgFolders.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "storage/XmlDocument.h"
+#include "kits/storage/XmlDocument.h"
 
 #include <cstdint>
 #include <libxml/parser.h>
 #include <mutex>
 
-#include "support/Errors.h"
+#include "kits/support/Errors.h"
 
 namespace
 {

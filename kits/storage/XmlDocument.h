@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 struct XmlDocumentFreer {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }

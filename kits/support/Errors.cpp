@@ -1,4 +1,4 @@
-#include "support/Errors.h"
+#include "kits/support/Errors.h"
 
 #include <cerrno>
 

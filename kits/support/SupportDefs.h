@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/Errors.h"
+#include "kits/support/Errors.h"
 
 using int8 = int8_t;
 using uint8 = uint8_t;

@@ -1,7 +1,7 @@
 // Type codes of typed data: message fields, attributes and resources.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 constexpr type_code B_ANY_TYPE = FourCC("ANYT");
 constexpr type_code B_BOOL_TYPE = FourCC("BOOL");

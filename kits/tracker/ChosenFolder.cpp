@@ -1,4 +1,4 @@
-#include "tracker/ChosenFolder.h"
+#include "kits/tracker/ChosenFolder.h"
 
 #include <mutex>
 

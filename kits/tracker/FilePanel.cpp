@@ -1,15 +1,15 @@
-#include "tracker/FilePanel.h"
+#include "kits/tracker/FilePanel.h"
 
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-#include "app/Message.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "tracker/ChosenFolder.h"
-#include "tracker/PanelWindow.h"
+#include "kits/app/Message.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/tracker/ChosenFolder.h"
+#include "kits/tracker/PanelWindow.h"
 
 namespace
 {

@@ -32,10 +32,10 @@
 
 #include <string>
 
-#include "app/Messenger.h"
-#include "storage/EntryRef.h"
-#include "tracker/FilePanelDefs.h"
-#include "tracker/RefFilter.h"
+#include "kits/app/Messenger.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/tracker/FilePanelDefs.h"
+#include "kits/tracker/RefFilter.h"
 
 class BEntry;
 class BMessage;

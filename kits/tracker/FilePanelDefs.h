@@ -1,7 +1,7 @@
 // Constants of the file panels, with the platform's values.
 #pragma once
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 enum file_panel_mode {
     B_OPEN_PANEL,

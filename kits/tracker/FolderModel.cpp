@@ -1,18 +1,18 @@
-#include "tracker/FolderModel.h"
+#include "kits/tracker/FolderModel.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
-#include "storage/Directory.h"
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
-#include "tracker/FilePanelDefs.h"
-#include "tracker/NameOrder.h"
-#include "tracker/RefFilter.h"
+#include "kits/storage/Directory.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/tracker/FilePanelDefs.h"
+#include "kits/tracker/NameOrder.h"
+#include "kits/tracker/RefFilter.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/EntryRef.h"
-#include "support/SupportDefs.h"
-#include "tracker/FilePanelDefs.h"
+#include "kits/storage/EntryRef.h"
+#include "kits/support/SupportDefs.h"
+#include "kits/tracker/FilePanelDefs.h"
 
 class BRefFilter;
 

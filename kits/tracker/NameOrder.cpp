@@ -1,6 +1,6 @@
-#include "tracker/NameOrder.h"
+#include "kits/tracker/NameOrder.h"
 
-#include "support/SupportDefs.h"
+#include "kits/support/SupportDefs.h"
 
 namespace
 {

@@ -1,34 +1,34 @@
 // Sections: construction and layout; settings; the folder and its rows; showing and
 // hiding; input; choosing and sending.
-#include "tracker/PanelWindow.h"
+#include "kits/tracker/PanelWindow.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "app/Message.h"
-#include "interface/Alert.h"
-#include "interface/Button.h"
-#include "interface/Invoker.h"
-#include "interface/ListView.h"
-#include "interface/Menu.h"
-#include "interface/MenuField.h"
-#include "interface/MenuItem.h"
-#include "interface/ScrollBar.h"
-#include "interface/ScrollView.h"
-#include "interface/StringItem.h"
-#include "interface/StringView.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
-#include "storage/Directory.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
-#include "tracker/ChosenFolder.h"
-#include "tracker/NameOrder.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Alert.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuField.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/ScrollBar.h"
+#include "kits/interface/ScrollView.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
+#include "kits/storage/Directory.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/tracker/ChosenFolder.h"
+#include "kits/tracker/NameOrder.h"
 
 namespace
 {

@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Messenger.h"
-#include "interface/Window.h"
-#include "tracker/FilePanelDefs.h"
-#include "tracker/FolderModel.h"
-#include "tracker/Places.h"
+#include "kits/app/Messenger.h"
+#include "kits/interface/Window.h"
+#include "kits/tracker/FilePanelDefs.h"
+#include "kits/tracker/FolderModel.h"
+#include "kits/tracker/Places.h"
 
 class BButton;
 class BListView;

@@ -1,9 +1,9 @@
-#include "tracker/Places.h"
+#include "kits/tracker/Places.h"
 
 #include <fstream>
 
-#include "storage/Directory.h"
-#include "storage/XdgFolders.h"
+#include "kits/storage/Directory.h"
+#include "kits/storage/XdgFolders.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "storage/EntryRef.h"
+#include "kits/storage/EntryRef.h"
 
 class BNode;
 

@@ -1,4 +1,4 @@
-#include "e2e/ChildProcess.h"
+#include "tests/e2e/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>

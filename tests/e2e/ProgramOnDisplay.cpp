@@ -1,4 +1,4 @@
-#include "e2e/ProgramOnDisplay.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 #include <cmath>
 #include <cstdint>

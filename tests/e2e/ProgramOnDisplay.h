@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ChildProcess.h"
+#include "tests/e2e/ChildProcess.h"
 
 namespace e2e
 {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "e2e/ChildProcess.h"
-#include "harness/DemoWindow.h"
+#include "tests/e2e/ChildProcess.h"
+#include "tests/harness/DemoWindow.h"
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "e2e/ProgramOnDisplay.h"
-#include "storage/Node.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/Node.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

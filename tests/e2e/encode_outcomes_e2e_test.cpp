@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ProgramOnDisplay.h"
-#include "interface/Bitmap.h"
-#include "interface/BitmapPNG.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/BitmapPNG.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "e2e/ProgramOnDisplay.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

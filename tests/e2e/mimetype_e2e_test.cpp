@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ProgramOnDisplay.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "e2e/ChildProcess.h"
+#include "tests/e2e/ChildProcess.h"
 
 namespace
 {

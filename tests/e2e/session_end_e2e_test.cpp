@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/xattr.h>
 
-#include "e2e/ProgramOnDisplay.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

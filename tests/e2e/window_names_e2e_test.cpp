@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ProgramOnDisplay.h"
-#include "storage/File.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/File.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/e2e/ProgramOnDisplay.h"
 
 namespace
 {

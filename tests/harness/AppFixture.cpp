@@ -1,16 +1,16 @@
-#include "harness/AppFixture.h"
+#include "tests/harness/AppFixture.h"
 
-#include "harness/Harness.h"
+#include "tests/harness/Harness.h"
 
 #include <chrono>
 #include <future>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "interface/Bitmap.h"
-#include "interface/View.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
 
 void AppFixture::SetUp()
 {

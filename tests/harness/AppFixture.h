@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/Application.h"
-#include "interface/Bitmap.h"
-#include "interface/Point.h"
+#include "kits/app/Application.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/Point.h"
 
 class BView;
 class BWindow;

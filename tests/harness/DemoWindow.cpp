@@ -1,16 +1,16 @@
-#include "harness/DemoWindow.h"
+#include "tests/harness/DemoWindow.h"
 
 #include <cstring>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "interface/Button.h"
-#include "interface/CheckBox.h"
-#include "interface/GraphicsDefs.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/StringView.h"
-#include "interface/TextControl.h"
-#include "interface/View.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/CheckBox.h"
+#include "kits/interface/GraphicsDefs.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/View.h"
 
 namespace demo
 {

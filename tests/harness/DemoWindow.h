@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "interface/Rect.h"
-#include "interface/Window.h"
+#include "kits/interface/Rect.h"
+#include "kits/interface/Window.h"
 
 namespace demo
 {

@@ -1,4 +1,4 @@
-#include "harness/Harness.h"
+#include "tests/harness/Harness.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +8,25 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Application.h"
-#include "interface/Bitmap.h"
-#include "interface/BitmapPNG.h"
-#include "interface/Button.h"
-#include "interface/Control.h"
-#include "interface/ListView.h"
-#include "interface/Menu.h"
-#include "interface/MenuBar.h"
-#include "interface/MenuField.h"
-#include "interface/MenuItem.h"
-#include "interface/MenuWindow.h"
-#include "interface/StringItem.h"
-#include "interface/StringView.h"
-#include "interface/TabView.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
-#include "interface/View.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/Application.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/BitmapPNG.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Control.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/MenuField.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/MenuWindow.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/TabView.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
 
 #ifndef TVK_SCREENSHOT_DIR
 #define TVK_SCREENSHOT_DIR "screenshots"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Message.h"
+#include "kits/app/Message.h"
 
 namespace harness
 {

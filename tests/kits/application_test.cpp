@@ -6,9 +6,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "app/Message.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "kits/app/Message.h"
 
 namespace
 {

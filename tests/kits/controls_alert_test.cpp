@@ -8,16 +8,16 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/Alert.h"
-#include "interface/Button.h"
-#include "interface/Invoker.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Alert.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Invoker.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

@@ -6,18 +6,18 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "harness/MessageRecorder.h"
-#include "interface/Button.h"
-#include "interface/CheckBox.h"
-#include "interface/StringView.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/CheckBox.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
+#include "tests/harness/MessageRecorder.h"
 
 namespace
 {

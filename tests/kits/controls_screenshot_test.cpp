@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "harness/AppFixture.h"
-#include "harness/DemoWindow.h"
-#include "harness/Harness.h"
-#include "interface/CheckBox.h"
-#include "interface/Control.h"
-#include "interface/Font.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/CheckBox.h"
+#include "kits/interface/Control.h"
+#include "kits/interface/Font.h"
+#include "kits/server/GlyphCache.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/DemoWindow.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/Clipboard.h"
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/Clipboard.h"
+#include "kits/app/Message.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "storage/Directory.h"
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/Path.h"
-#include "tracker/FilePanel.h"
-#include "tracker/FolderModel.h"
-#include "tracker/NameOrder.h"
-#include "tracker/Places.h"
+#include "kits/storage/Directory.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/Path.h"
+#include "kits/tracker/FilePanel.h"
+#include "kits/tracker/FolderModel.h"
+#include "kits/tracker/NameOrder.h"
+#include "kits/tracker/Places.h"
 
 namespace fs = std::filesystem;
 

@@ -7,16 +7,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/ListView.h"
-#include "interface/ScrollBar.h"
-#include "interface/ScrollView.h"
-#include "interface/StringItem.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/ScrollBar.h"
+#include "kits/interface/ScrollView.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/ListView.h"
-#include "interface/StringItem.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/StringItem.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 #include <future>
 #include <vector>
 
-#include "app/AppDefs.h"
-#include "app/Handler.h"
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Handler.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/Message.h"
-#include "interface/Point.h"
-#include "interface/Rect.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Point.h"
+#include "kits/interface/Rect.h"
 
 namespace
 {

@@ -20,19 +20,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Message.h"
-#include "harness/Harness.h"
-#include "harness/MimeUpdateStandIn.h"
-#include "interface/Bitmap.h"
-#include "interface/BitmapPNG.h"
-#include "interface/ColorMap.h"
-#include "kits/storage_limits.h"
-#include "kits/storage_temp_dir.h"
-#include "storage/FindExecutable.h"
-#include "storage/MimeDatabaseUpdate.h"
-#include "storage/MimeType.h"
-#include "storage/StorageDefs.h"
-#include "support/Errors.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/BitmapPNG.h"
+#include "kits/interface/ColorMap.h"
+#include "kits/storage/FindExecutable.h"
+#include "kits/storage/MimeDatabaseUpdate.h"
+#include "kits/storage/MimeType.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/Errors.h"
+#include "tests/harness/Harness.h"
+#include "tests/harness/MimeUpdateStandIn.h"
+#include "tests/kits/storage_limits.h"
+#include "tests/kits/storage_temp_dir.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "desktop/Notification.h"
-#include "notification_bus.h"
+#include "kits/desktop/Notification.h"
+#include "tests/kits/notification_bus.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/OutputLines.h"
+#include "kits/kernel/OutputLines.h"
 
 namespace
 {

@@ -20,17 +20,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/AppDefs.h"
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "app/Roster.h"
-#include "kernel/OS.h"
-#include "kernel/Teams.h"
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "storage_temp_dir.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/app/Roster.h"
+#include "kits/kernel/OS.h"
+#include "kits/kernel/Teams.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {

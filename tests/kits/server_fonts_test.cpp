@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "interface/Font.h"
-#include "server/DisplayServer.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/Font.h"
+#include "kits/server/DisplayServer.h"
+#include "kits/server/GlyphCache.h"
 
 TEST(ServerFonts, ThePinnedDejaVuFilesAreFound)
 {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/Font.h"
-#include "interface/StatusBar.h"
-#include "interface/Window.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/StatusBar.h"
+#include "kits/interface/Window.h"
+#include "kits/server/GlyphCache.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

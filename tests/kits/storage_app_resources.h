@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Message.h"
-#include "storage/File.h"
-#include "storage/Resources.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/app/Message.h"
+#include "kits/storage/File.h"
+#include "kits/storage/Resources.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
 
 namespace storage_test
 {

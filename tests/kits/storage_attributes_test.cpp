@@ -13,12 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kits/storage_temp_dir.h"
-#include "storage/File.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/File.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {

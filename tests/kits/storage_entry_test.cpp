@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kits/storage_temp_dir.h"
-#include "storage/Entry.h"
-#include "storage/Path.h"
-#include "storage/StorageDefs.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Path.h"
+#include "kits/storage/StorageDefs.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <utility>
 
-#include "kits/storage_temp_dir.h"
-#include "storage/Entry.h"
-#include "storage/File.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/File.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {

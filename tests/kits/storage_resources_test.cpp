@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/Message.h"
-#include "interface/Bitmap.h"
-#include "interface/ColorMap.h"
-#include "kits/storage_app_resources.h"
-#include "kits/storage_temp_dir.h"
-#include "storage/AppFileInfo.h"
-#include "storage/File.h"
-#include "storage/ResourceBlob.h"
-#include "storage/Resources.h"
-#include "storage/StorageDefs.h"
-#include "support/TypeConstants.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/ColorMap.h"
+#include "kits/storage/AppFileInfo.h"
+#include "kits/storage/File.h"
+#include "kits/storage/ResourceBlob.h"
+#include "kits/storage/Resources.h"
+#include "kits/storage/StorageDefs.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/kits/storage_app_resources.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {

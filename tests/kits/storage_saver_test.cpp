@@ -17,13 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kits/storage_limits.h"
-#include "kits/storage_temp_dir.h"
-#include "storage/FileSaver.h"
-#include "storage/FileStream.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "support/Errors.h"
+#include "kits/storage/FileSaver.h"
+#include "kits/storage/FileStream.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/support/Errors.h"
+#include "tests/kits/storage_limits.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cmath>
 
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/Tab.h"
-#include "interface/TabView.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/interface/Tab.h"
+#include "kits/interface/TabView.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

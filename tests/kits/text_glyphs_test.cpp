@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "harness/AppFixture.h"
-#include "harness/Harness.h"
-#include "interface/Button.h"
-#include "interface/Font.h"
-#include "interface/ListView.h"
-#include "interface/Menu.h"
-#include "interface/MenuBar.h"
-#include "interface/MenuItem.h"
-#include "interface/MenuWindow.h"
-#include "interface/StringItem.h"
-#include "interface/StringView.h"
-#include "interface/TextControl.h"
-#include "interface/TextView.h"
-#include "interface/Window.h"
-#include "server/GlyphCache.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/MenuWindow.h"
+#include "kits/interface/StringItem.h"
+#include "kits/interface/StringView.h"
+#include "kits/interface/TextControl.h"
+#include "kits/interface/TextView.h"
+#include "kits/interface/Window.h"
+#include "kits/server/GlyphCache.h"
+#include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/UriList.h"
+#include "kits/server/UriList.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "harness/AppFixture.h"
-#include "interface/Bitmap.h"
-#include "interface/BitmapPNG.h"
-#include "interface/ColorMap.h"
-#include "interface/Font.h"
-#include "interface/View.h"
-#include "interface/Window.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/BitmapPNG.h"
+#include "kits/interface/ColorMap.h"
+#include "kits/interface/Font.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "tests/harness/AppFixture.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 // parent's resizing by their resizing modes.
 #include <gtest/gtest.h>
 
-#include "harness/AppFixture.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/View.h"
-#include "interface/Window.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "tests/harness/AppFixture.h"
 
 static_assert((B_FOLLOW_LEFT | B_FOLLOW_TOP) == 0x1212);
 static_assert((B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM) == 0x3434);

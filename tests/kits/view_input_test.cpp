@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/AppDefs.h"
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "interface/View.h"
-#include "interface/Window.h"
-#include "server/InputInjector.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/AppFixture.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <future>
 #include <gtest/gtest.h>
 
-#include "app/Message.h"
-#include "harness/AppFixture.h"
-#include "interface/Bitmap.h"
-#include "interface/Painter.h"
-#include "interface/View.h"
-#include "interface/Window.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Bitmap.h"
+#include "kits/interface/Painter.h"
+#include "kits/interface/View.h"
+#include "kits/interface/Window.h"
+#include "tests/harness/AppFixture.h"
 
 namespace
 {

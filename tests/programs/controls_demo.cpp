@@ -3,9 +3,9 @@
 // a test driving the program from outside can see the click arrive.
 #include <cstdio>
 
-#include "app/AppDefs.h"
-#include "app/Application.h"
-#include "harness/DemoWindow.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Application.h"
+#include "tests/harness/DemoWindow.h"
 
 namespace
 {

@@ -17,13 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "encoding/ProgressWindow.h"
-#include "harness/Harness.h"
-#include "interface/StringView.h"
-#include "server/InputInjector.h"
-#include "system/SystemFixture.h"
+#include "kits/app/Application.h"
+#include "kits/interface/StringView.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace encode_test
 {

@@ -1,4 +1,4 @@
-#include "system/SystemFixture.h"
+#include "tests/system/SystemFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/StringItem.h"
-#include "storage/Entry.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/StringItem.h"
+#include "kits/storage/Entry.h"
+#include "tests/harness/Harness.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindow.h"
-#include "interface/View.h"
-#include "system/SystemFixture.h"
+#include "kits/interface/View.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

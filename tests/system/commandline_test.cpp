@@ -9,14 +9,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
-#include "app/Looper.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "app/Roster.h"
 #include "encoding/CommandLine.h"
 #include "encoding/TarvikLaunch.h"
-#include "storage/Entry.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/app/Roster.h"
+#include "kits/storage/Entry.h"
 
 namespace
 {

@@ -9,13 +9,13 @@
 
 #include "app/MainWindow.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/MenuBar.h"
-#include "interface/MenuItem.h"
-#include "interface/MenuWindow.h"
-#include "interface/View.h"
-#include "system/SystemFixture.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/MenuBar.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/MenuWindow.h"
+#include "kits/interface/View.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

@@ -12,18 +12,18 @@
 
 #include "app/Commands.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "app/TFApp.h"
 #include "encoding/ProgressWindow.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/Button.h"
-#include "interface/StatusBar.h"
-#include "interface/StringView.h"
-#include "server/InputInjector.h"
-#include "storage/Node.h"
-#include "support/TypeConstants.h"
-#include "system/EncodeFixture.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/StatusBar.h"
+#include "kits/interface/StringView.h"
+#include "kits/server/InputInjector.h"
+#include "kits/storage/Node.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/EncodeFixture.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include "app/MainWindow.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/InterfaceDefs.h"
-#include "system/SystemFixture.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

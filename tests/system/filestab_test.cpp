@@ -4,17 +4,17 @@
 
 #include "app/MainWindow.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/InterfaceDefs.h"
-#include "interface/ListView.h"
-#include "interface/Menu.h"
-#include "interface/MenuField.h"
-#include "interface/MenuItem.h"
-#include "interface/StringItem.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "support/TypeConstants.h"
-#include "system/SystemFixture.h"
+#include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/ListView.h"
+#include "kits/interface/Menu.h"
+#include "kits/interface/MenuField.h"
+#include "kits/interface/MenuItem.h"
+#include "kits/interface/StringItem.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

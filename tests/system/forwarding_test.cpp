@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
-#include "app/Message.h"
-#include "harness/Harness.h"
-#include "storage/Entry.h"
-#include "system/SystemFixture.h"
+#include "kits/app/Message.h"
+#include "kits/storage/Entry.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

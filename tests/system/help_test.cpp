@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDefs.h"
 #include "app/BuildStamp.h"
 #include "app/HelpFiles.h"
-#include "app/Looper.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
-#include "app/Messenger.h"
-#include "app/Roster.h"
-#include "harness/Harness.h"
-#include "harness/MessageRecorder.h"
-#include "interface/Alert.h"
-#include "interface/Button.h"
-#include "system/SystemFixture.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Looper.h"
+#include "kits/app/Message.h"
+#include "kits/app/Messenger.h"
+#include "kits/app/Roster.h"
+#include "kits/interface/Alert.h"
+#include "kits/interface/Button.h"
+#include "tests/harness/Harness.h"
+#include "tests/harness/MessageRecorder.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

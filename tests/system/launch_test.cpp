@@ -2,15 +2,15 @@
 
 #include <future>
 
-#include "app/AppDefs.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
-#include "harness/Harness.h"
-#include "storage/Entry.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "support/TypeConstants.h"
-#include "system/SystemFixture.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/storage/Entry.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "kits/support/TypeConstants.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

@@ -10,16 +10,16 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/TabView.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/Alert.h"
-#include "interface/Button.h"
-#include "storage/Node.h"
-#include "storage/NodeInfo.h"
-#include "system/SystemFixture.h"
+#include "kits/app/Application.h"
+#include "kits/interface/Alert.h"
+#include "kits/interface/Button.h"
+#include "kits/storage/Node.h"
+#include "kits/storage/NodeInfo.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 
 #include "app/MainWindow.h"
 #include "app/TabView.h"
-#include "harness/Harness.h"
-#include "interface/Alert.h"
-#include "interface/Button.h"
-#include "interface/Tab.h"
-#include "interface/TextView.h"
-#include "server/InputInjector.h"
-#include "system/SystemFixture.h"
+#include "kits/interface/Alert.h"
+#include "kits/interface/Button.h"
+#include "kits/interface/Tab.h"
+#include "kits/interface/TextView.h"
+#include "kits/server/InputInjector.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

@@ -17,15 +17,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "app/AppDefs.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
-#include "app/Message.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "interface/Window.h"
-#include "storage/Entry.h"
-#include "system/SystemFixture.h"
+#include "kits/app/AppDefs.h"
+#include "kits/app/Message.h"
+#include "kits/interface/Window.h"
+#include "kits/storage/Entry.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

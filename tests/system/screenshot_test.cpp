@@ -2,8 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "filelist/FilesList.h"
-#include "harness/Harness.h"
-#include "system/SystemFixture.h"
+#include "tests/harness/Harness.h"
+#include "tests/system/SystemFixture.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "app/TFApp.h"
-#include "storage/Node.h"
-#include "support/TypeConstants.h"
+#include "kits/storage/Node.h"
+#include "kits/support/TypeConstants.h"
 
 namespace
 {

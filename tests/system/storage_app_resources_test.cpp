@@ -1,7 +1,7 @@
 // The built program carries the application's resource table.
 #include <gtest/gtest.h>
 
-#include "kits/storage_app_resources.h"
+#include "tests/kits/storage_app_resources.h"
 
 TEST(AppResourcesTest, ProgramCarriesItsResourceTable)
 {

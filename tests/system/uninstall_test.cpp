@@ -16,8 +16,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "kits/storage_limits.h"
-#include "kits/storage_temp_dir.h"
+#include "tests/kits/storage_limits.h"
+#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {
