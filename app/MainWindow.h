@@ -10,7 +10,7 @@
 #include "encoding/RunState.h"
 #include "kits/interface/Window.h"
 #include "kits/kernel/OS.h"
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 class BButton;
 class BMenuBar;

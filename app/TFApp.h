@@ -9,7 +9,7 @@
 
 #include "kits/app/Application.h"
 #include "kits/app/Messenger.h"
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 class MainWindow;
 

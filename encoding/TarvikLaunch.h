@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kits/kernel/OS.h"
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 // The roster's result, passed on unchanged; *team is the new team on B_OK. B_BAD_VALUE
 // for a null argument.

@@ -8,7 +8,7 @@
 // a document that cannot be read is "other", and opening it tells the user why.
 #pragma once
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 enum class DocumentKind {
     kList,

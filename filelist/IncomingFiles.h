@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 class FilesList;
 

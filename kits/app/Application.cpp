@@ -12,20 +12,23 @@
 #include <unistd.h>
 
 #include "kits/app/AppDefs.h"
+#include "kits/app/ApplicationService.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
 #include "kits/app/QuitSignals.h"
-#include "kits/interface/Font.h"
-#include "kits/server/DisplayServer.h"
-#include "kits/server/GlyphCache.h"
-#include "kits/storage/Entry.h"
-#include "kits/storage/MimeDatabaseUpdate.h"
+#include "kits/support/EntryRef.h"
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
 
 namespace
 {
+
+std::vector<ApplicationService*>& Services()
+{
+    static std::vector<ApplicationService*> services;
+    return services;
+}
 
 std::optional<std::vector<std::string>>& OverriddenArguments()
 {
@@ -79,6 +82,11 @@ bool RefByName(const std::string& argument, entry_ref* ref)
 
 } // namespace
 
+void register_application_service(ApplicationService* service)
+{
+    Services().push_back(service);
+}
+
 static std::string& OverriddenExecutable()
 {
     static std::string path;
@@ -110,10 +118,8 @@ BApplication::BApplication(const char* signature, status_t* error)
         be_app = this;
         be_app_messenger = BMessenger(this);
     }
-    // The display and the plain font start now, each on a thread of its own, while the
-    // program reads its settings and builds its first window.
-    DisplayServer::Default();
-    GlyphCache::Default().Preload(be_plain_font->FileIndex(), be_plain_font->PixelSize());
+    for (ApplicationService* service : Services())
+        service->ApplicationCreated();
 }
 
 BApplication::~BApplication()
@@ -150,11 +156,13 @@ thread_id BApplication::Run()
     // so does the loss of the display, which then waits a moment for the loop to end.
     QuitSignals signals(this);
     RunEnd& end = TheRunEnd();
-    DisplayServer::Default().SetDisplayLostHook([this, &end] {
-        PostMessage(B_QUIT_REQUESTED);
-        std::unique_lock lock(end.mutex);
-        return end.condition.wait_for(lock, std::chrono::seconds(5), [&] { return end.ended; });
-    });
+    for (ApplicationService* service : Services()) {
+        service->RunStarting([this, &end](std::chrono::milliseconds timeout) {
+            PostMessage(B_QUIT_REQUESTED);
+            std::unique_lock lock(end.mutex);
+            return end.condition.wait_for(lock, timeout, [&] { return end.ended; });
+        });
+    }
     DeliverLaunchDocuments();
     PostMessage(B_READY_TO_RUN);
     Loop();
@@ -163,10 +171,8 @@ thread_id BApplication::Run()
         end.ended = true;
     }
     end.condition.notify_all();
-    DisplayServer::Default().SetDisplayLostHook(nullptr);
-    // A database update still going gets a moment, so that the desktop sees what the
-    // program did; then it is left to finish, and nothing waiting for it is called.
-    FinishMimeDatabaseUpdates(2'000'000);
+    for (ApplicationService* service : Services())
+        service->RunEnded();
     LoopEnded();
     return Thread();
 }
@@ -178,8 +184,7 @@ void BApplication::DeliverLaunchDocuments()
     BMessage refs(B_REFS_RECEIVED);
     for (const std::string& argument : arguments) {
         entry_ref ref;
-        BEntry entry(argument.c_str());
-        if ((entry.InitCheck() == B_OK && entry.GetRef(&ref) == B_OK) || RefByName(argument, &ref))
+        if (get_ref_for_path(argument.c_str(), &ref) == B_OK || RefByName(argument, &ref))
             refs.AddRef("refs", &ref);
     }
     if (refs.HasData("refs", B_REF_TYPE))
@@ -282,8 +287,7 @@ status_t BApplication::GetAppInfo(app_info* info) const
             return B_ERROR;
         path[length] = '\0';
     }
-    BEntry entry(path);
-    status_t status = entry.GetRef(&info->ref);
+    status_t status = get_ref_for_path(path, &info->ref);
     if (status != B_OK)
         return status;
     info->thread = Thread();

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kits/app/Messenger.h"
-#include "kits/interface/Point.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Point.h"
+#include "kits/support/Rect.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 #include "kits/support/SupportDefs.h"
 #include "kits/support/TypeConstants.h"
 

@@ -14,12 +14,11 @@
 #include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/kernel/Teams.h"
-#include "kits/storage/Entry.h"
 #include "kits/storage/FindExecutable.h"
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
-#include "kits/storage/StorageDefs.h"
 #include "kits/storage/XdgFolders.h"
+#include "kits/support/NameLengths.h"
 
 namespace
 {
@@ -204,7 +203,7 @@ status_t SpawnPath(const std::string& path, const std::vector<std::string>& argu
                    team_id* team)
 {
     entry_ref ref;
-    status_t status = BEntry(path.c_str()).GetRef(&ref);
+    status_t status = get_ref_for_path(path.c_str(), &ref);
     if (status != B_OK)
         return status;
     return RosterState::Default().Spawn(path, ref, arguments, team);

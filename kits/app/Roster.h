@@ -3,12 +3,17 @@
 // Programs are started with posix_spawn and an argument vector, never through a shell;
 // a team id is the process id. The roster holds each program it launched by a pidfd
 // (kernel/Teams.h), so kill_team never hits a recycled id, and reaps it when it ends.
+//
+// The one place where the application kit reaches above itself: launching by type reads
+// a file's type from its attributes and looks up the desktop's applications for it, which
+// is the storage kit's work (its nodes, its folders, its executable search). Only
+// Roster.cpp does so, and the layering check knows it by name.
 #pragma once
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Messenger.h"
 #include "kits/kernel/OS.h"
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 class BMessage;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kits/interface/GraphicsDefs.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 
 class BBitmap
 {

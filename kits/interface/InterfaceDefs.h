@@ -1,8 +1,11 @@
-// Constants of the interface kit with the platform's values: resizing modes, view and
-// window flags, window types, looks and feels, key codes, modifiers, mouse buttons.
+// Constants of the interface kit with the platform's values: resizing modes, view flags,
+// event masks, alignments, borders and alert types; the window and input constants that
+// the display server shares come from the floor below the kits.
 #pragma once
 
+#include "kits/support/InputDefs.h"
 #include "kits/support/SupportDefs.h"
+#include "kits/support/WindowDefs.h"
 
 // Resizing modes. Each edge of a view has four bits saying what it stays at a fixed
 // distance from when the parent resizes: the top edge in bits 12-15, the left edge in
@@ -58,133 +61,6 @@ enum : uint32 {
     B_NO_POINTER_HISTORY = 0x00000004,
 };
 
-// The transit argument of MouseMoved.
-enum : uint32 {
-    B_ENTERED_VIEW = 0,
-    B_INSIDE_VIEW = 1,
-    B_EXITED_VIEW = 2,
-    B_OUTSIDE_VIEW = 3,
-};
-
-enum window_type : uint32 {
-    B_UNTYPED_WINDOW = 0,
-    B_TITLED_WINDOW = 1,
-    B_MODAL_WINDOW = 3,
-    B_DOCUMENT_WINDOW = 11,
-    B_BORDERED_WINDOW = 20,
-    B_FLOATING_WINDOW = 21,
-};
-
-enum window_look : uint32 {
-    B_BORDERED_WINDOW_LOOK = 20,
-    B_NO_BORDER_WINDOW_LOOK = 19,
-    B_TITLED_WINDOW_LOOK = 1,
-    B_DOCUMENT_WINDOW_LOOK = 11,
-    B_MODAL_WINDOW_LOOK = 3,
-    B_FLOATING_WINDOW_LOOK = 7,
-};
-
-enum window_feel : uint32 {
-    B_NORMAL_WINDOW_FEEL = 0,
-    B_MODAL_SUBSET_WINDOW_FEEL = 2,
-    B_MODAL_APP_WINDOW_FEEL = 1, // while shown, the application's other windows take no input
-    B_MODAL_ALL_WINDOW_FEEL = 3,
-    B_FLOATING_SUBSET_WINDOW_FEEL = 5,
-    B_FLOATING_APP_WINDOW_FEEL = 4,
-    B_FLOATING_ALL_WINDOW_FEEL = 6,
-};
-
-// Window flags.
-enum : uint32 {
-    B_NOT_MOVABLE = 0x00000001,
-    B_NOT_RESIZABLE = 0x00000002,
-    B_NOT_H_RESIZABLE = 0x00000004,
-    B_NOT_V_RESIZABLE = 0x00000008,
-    B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
-    B_NOT_CLOSABLE = 0x00000020,
-    B_NOT_ZOOMABLE = 0x00000040,
-    B_AVOID_FRONT = 0x00000080,
-    B_NO_WORKSPACE_ACTIVATION = 0x00000100,
-    B_OUTLINE_RESIZE = 0x00001000,
-    B_AVOID_FOCUS = 0x00002000,
-    B_NOT_MINIMIZABLE = 0x00004000,
-    B_NOT_ANCHORED_ON_ACTIVATE = 0x00020000,
-    B_ASYNCHRONOUS_CONTROLS = 0x00080000,
-    B_QUIT_ON_WINDOW_CLOSE = 0x00100000,
-};
-
-// Workspaces.
-enum : uint32 {
-    B_CURRENT_WORKSPACE = 0,
-    B_ALL_WORKSPACES = 0xffffffffu,
-};
-
-// Key codes: the first byte of a B_KEY_DOWN's "bytes" for keys that are not characters.
-enum : uint8 {
-    B_BACKSPACE = 0x08,
-    B_RETURN = 0x0a,
-    B_ENTER = 0x0a,
-    B_SPACE = 0x20,
-    B_TAB = 0x09,
-    B_ESCAPE = 0x1b,
-    B_SUBSTITUTE = 0x1a,
-    B_LEFT_ARROW = 0x1c,
-    B_RIGHT_ARROW = 0x1d,
-    B_UP_ARROW = 0x1e,
-    B_DOWN_ARROW = 0x1f,
-    B_INSERT = 0x05,
-    B_DELETE = 0x7f,
-    B_HOME = 0x01,
-    B_END = 0x04,
-    B_PAGE_UP = 0x0b,
-    B_PAGE_DOWN = 0x0c,
-    B_FUNCTION_KEY = 0x10,
-};
-
-// Function keys: the "key" of a B_KEY_DOWN whose byte is B_FUNCTION_KEY.
-enum : uint32 {
-    B_F1_KEY = 0x02,
-    B_F2_KEY = 0x03,
-    B_F3_KEY = 0x04,
-    B_F4_KEY = 0x05,
-    B_F5_KEY = 0x06,
-    B_F6_KEY = 0x07,
-    B_F7_KEY = 0x08,
-    B_F8_KEY = 0x09,
-    B_F9_KEY = 0x0a,
-    B_F10_KEY = 0x0b,
-    B_F11_KEY = 0x0c,
-    B_F12_KEY = 0x0d,
-};
-
-// Modifier keys, as in the "modifiers" field of input messages. The Linux Ctrl key is
-// the platform's Command key: it sets B_COMMAND_KEY and B_CONTROL_KEY together. Alt sets
-// B_OPTION_KEY.
-enum : uint32 {
-    B_SHIFT_KEY = 0x00000001,
-    B_COMMAND_KEY = 0x00000002,
-    B_CONTROL_KEY = 0x00000004,
-    B_CAPS_LOCK = 0x00000008,
-    B_SCROLL_LOCK = 0x00000010,
-    B_NUM_LOCK = 0x00000020,
-    B_OPTION_KEY = 0x00000040,
-    B_MENU_KEY = 0x00000080,
-    B_LEFT_SHIFT_KEY = 0x00000100,
-    B_RIGHT_SHIFT_KEY = 0x00000200,
-    B_LEFT_COMMAND_KEY = 0x00000400,
-    B_RIGHT_COMMAND_KEY = 0x00000800,
-    B_LEFT_CONTROL_KEY = 0x00001000,
-    B_RIGHT_CONTROL_KEY = 0x00002000,
-    B_LEFT_OPTION_KEY = 0x00004000,
-    B_RIGHT_OPTION_KEY = 0x00008000,
-};
-
-// Mouse buttons, as in the "buttons" field of mouse messages.
-enum : uint32 {
-    B_PRIMARY_MOUSE_BUTTON = 0x01,
-    B_SECONDARY_MOUSE_BUTTON = 0x02,
-    B_TERTIARY_MOUSE_BUTTON = 0x04,
-};
 
 enum alignment : uint32 {
     B_ALIGN_LEFT = 0,

@@ -7,7 +7,7 @@
 // draw; the list does not fold rows.
 #pragma once
 
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
 class BFont;

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "kits/interface/Invoker.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 
 class BMenu;
 

@@ -1,7 +1,7 @@
 // The screen the program's windows are on.
 #pragma once
 
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 
 class BScreen
 {

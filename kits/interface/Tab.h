@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
 class BTabView;

@@ -30,7 +30,7 @@
 #include "kits/interface/Font.h"
 #include "kits/interface/GraphicsDefs.h"
 #include "kits/interface/InterfaceDefs.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 
 class BBitmap;
 class BMessage;

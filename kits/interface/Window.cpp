@@ -8,18 +8,47 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Application.h"
+#include "kits/app/ApplicationService.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Button.h"
+#include "kits/interface/Font.h"
 #include "kits/interface/GraphicsDefs.h"
 #include "kits/interface/MenuBar.h"
 #include "kits/interface/Painter.h"
 #include "kits/interface/View.h"
 #include "kits/server/DisplayServer.h"
+#include "kits/server/GlyphCache.h"
 
 namespace
 {
+
+// The display lives as long as the application: it and the plain font start with the
+// application, each on a thread of its own, while the program reads its settings and
+// builds its first window; losing the display quits the application. Registered here,
+// in the unit every program with a window links.
+class DisplayService : public ApplicationService
+{
+public:
+    DisplayService() { register_application_service(this); }
+
+    void ApplicationCreated() override
+    {
+        DisplayServer::Default();
+        GlyphCache::Default().Preload(be_plain_font->FileIndex(), be_plain_font->PixelSize());
+    }
+
+    void RunStarting(QuitAndWait quitAndWait) override
+    {
+        DisplayServer::Default().SetDisplayLostHook(
+            [quitAndWait] { return quitAndWait(std::chrono::seconds(5)); });
+    }
+
+    void RunEnded() override { DisplayServer::Default().SetDisplayLostHook(nullptr); }
+};
+
+DisplayService sDisplayService;
 
 int32 Px(float value)
 {

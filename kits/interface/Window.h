@@ -26,7 +26,7 @@
 
 #include "kits/app/Looper.h"
 #include "kits/interface/InterfaceDefs.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 
 class BBitmap;
 class BButton;

@@ -13,13 +13,14 @@
 #include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/interface/Bitmap.h"
-#include "kits/interface/InterfaceDefs.h"
 #include "kits/server/DisplayLoss.h"
 #include "kits/server/ServerProtocol.h"
 #include "kits/server/ServerWindow.h"
 #include "kits/server/WindowRole.h"
 #include "kits/server/XdndReceiver.h"
-#include "kits/storage/Entry.h"
+#include "kits/support/EntryRef.h"
+#include "kits/support/InputDefs.h"
+#include "kits/support/WindowDefs.h"
 
 namespace
 {
@@ -1073,7 +1074,7 @@ bool DisplayServer::DeliverDrop(Window& window, const std::vector<std::string>& 
     for (const std::string& path : paths) {
         // The entry itself, not what a link points to: the receiver decides.
         entry_ref ref;
-        if (BEntry(path.c_str()).GetRef(&ref) == B_OK)
+        if (get_ref_for_path(path.c_str(), &ref) == B_OK)
             message.AddRef("refs", &ref);
     }
     if (!message.HasData("refs"))

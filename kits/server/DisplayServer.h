@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "kits/interface/Rect.h"
+#include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
 class BBitmap;

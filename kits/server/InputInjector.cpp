@@ -3,9 +3,10 @@
 #include <SDL.h>
 #include <cstring>
 
-#include "kits/interface/InterfaceDefs.h"
 #include "kits/interface/Window.h"
 #include "kits/server/DisplayServer.h"
+#include "kits/support/InputDefs.h"
+#include "kits/support/WindowDefs.h"
 
 namespace
 {

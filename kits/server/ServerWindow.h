@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kits/interface/InterfaceDefs.h"
 #include "kits/server/DisplayServer.h"
+#include "kits/support/InputDefs.h"
+#include "kits/support/WindowDefs.h"
 
 struct SurfaceFree {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }

@@ -4,10 +4,11 @@
 #include <SDL.h>
 
 #include "kits/app/Message.h"
-#include "kits/interface/InterfaceDefs.h"
 #include "kits/server/DisplayServer.h"
 #include "kits/server/ServerProtocol.h"
 #include "kits/server/ServerWindow.h"
+#include "kits/support/InputDefs.h"
+#include "kits/support/WindowDefs.h"
 
 namespace
 {

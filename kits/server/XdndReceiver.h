@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/interface/Point.h"
+#include "kits/support/Point.h"
 #include "kits/support/SupportDefs.h"
 
 struct SDL_Window;

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 #include "kits/support/SupportDefs.h"
 
 class BEntry;

@@ -6,8 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "kits/storage/EntryRef.h"
 #include "kits/storage/StorageDefs.h"
+#include "kits/support/EntryRef.h"
 #include "kits/support/SupportDefs.h"
 
 class BPath;
@@ -53,8 +53,5 @@ private:
     std::string FullPath() const;
 
     status_t fStatus = B_NO_INIT;
-    std::string fDirectory; // canonical absolute path of the directory
-    std::string fName;      // "." for the root directory itself
-    dev_t fDevice = 0;
-    ino_t fDirectoryInode = 0;
+    entry_ref fRef; // its name is "." for the root directory itself
 };

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kits/app/ApplicationService.h"
 #include "kits/kernel/SpawnSetup.h"
 #include "kits/storage/FileDescriptor.h"
 #include "kits/storage/FindExecutable.h"
@@ -259,6 +260,18 @@ private:
     // Held while waiting calls are made.
     std::mutex fCallMutex;
 };
+
+// An update still going when the application's loop ends gets a moment, so that the
+// desktop sees what the program did; then it is left to finish, and nothing waiting for
+// it is called.
+class UpdatesAtExit : public ApplicationService
+{
+public:
+    UpdatesAtExit() { register_application_service(this); }
+    void RunEnded() override { FinishMimeDatabaseUpdates(2'000'000); }
+};
+
+UpdatesAtExit sUpdatesAtExit;
 
 } // namespace
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 #include "kits/storage/FileDescriptor.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/SupportDefs.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/SupportDefs.h"
 

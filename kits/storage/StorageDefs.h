@@ -1,6 +1,7 @@
 // Open modes and size limits of the storage kit, with the platform's values.
 #pragma once
 
+#include "kits/support/NameLengths.h"
 #include "kits/support/SupportDefs.h"
 
 constexpr uint32 B_READ_ONLY = 0;
@@ -10,12 +11,6 @@ constexpr uint32 B_FAIL_IF_EXISTS = 0x0100;
 constexpr uint32 B_CREATE_FILE = 0x0200;
 constexpr uint32 B_ERASE_FILE = 0x0400;
 constexpr uint32 B_OPEN_AT_END = 0x0800;
-
-// Buffer sizes, each counting the terminating NUL.
-constexpr size_t B_PATH_NAME_LENGTH = 1024;
-constexpr size_t B_FILE_NAME_LENGTH = 256;
-constexpr size_t B_ATTR_NAME_LENGTH = 256;
-constexpr size_t B_MIME_TYPE_LENGTH = 256;
 
 // The two icon sizes of the platform, in pixels along each edge.
 enum icon_size {

@@ -33,7 +33,7 @@
 #include <string>
 
 #include "kits/app/Messenger.h"
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 #include "kits/tracker/FilePanelDefs.h"
 #include "kits/tracker/RefFilter.h"
 

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "kits/storage/EntryRef.h"
+#include "kits/support/EntryRef.h"
 
 class BNode;
 

@@ -10,7 +10,7 @@
 
 #include "kits/app/Application.h"
 #include "kits/interface/Bitmap.h"
-#include "kits/interface/Point.h"
+#include "kits/support/Point.h"
 
 class BView;
 class BWindow;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/interface/Point.h"
+#include "kits/support/Point.h"
 #include "kits/support/SupportDefs.h"
 
 class BView;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "kits/app/Message.h"
-#include "kits/interface/Point.h"
-#include "kits/interface/Rect.h"
+#include "kits/support/Point.h"
+#include "kits/support/Rect.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kits/interface/Point.h"
+#include "kits/support/Point.h"
 
 class BRect
 {

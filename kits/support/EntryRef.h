@@ -23,3 +23,9 @@ struct entry_ref {
     std::string name;          // leaf name; empty for an empty reference
     std::string directoryPath; // absolute path of the directory holding the entry
 };
+
+// Resolves a path, absolute or from the working folder, into the entry it names: the
+// canonical path of its folder, the folder's device and inode, and the leaf as given
+// ("." for the root itself). With traverse, a link at the leaf is followed to what it
+// names. The entry need not exist; its folder must.
+status_t get_ref_for_path(const char* path, entry_ref* ref, bool traverse = false);
