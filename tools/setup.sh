@@ -13,7 +13,7 @@ PROGRAM_PACKAGES=(
 )
 # What the tests and the benchmarks need besides.
 TEST_PACKAGES=(
-  git libgtest-dev libgmock-dev libbenchmark-dev
+  git python3 libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils libfile-mimeinfo-perl
   xvfb xauth xdotool x11-utils x11-apps openbox clang-format
   libglib2.0-bin dbus-daemon
