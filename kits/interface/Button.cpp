@@ -52,8 +52,6 @@ void BButton::DetachedFromWindow()
 {
     if (Window() != nullptr && Window()->DefaultButton() == this)
         Window()->SetDefaultButton(nullptr);
-    fTracking = false;
-    fPressed = false;
     BControl::DetachedFromWindow();
 }
 
@@ -77,8 +75,9 @@ void BButton::Draw(BRect)
     const rgb_color frameColor =
         enabled ? tint_color(panel, isDefault ? B_DARKEN_MAX_TINT : B_DARKEN_4_TINT)
                 : tint_color(panel, B_DARKEN_2_TINT);
-    const rgb_color face = fPressed ? tint_color(panel, B_DARKEN_1_TINT)
-                                    : tint_color(panel, enabled ? B_LIGHTEN_1_TINT : B_NO_TINT);
+    const bool pressed = IsPressed();
+    const rgb_color face = pressed ? tint_color(panel, B_DARKEN_1_TINT)
+                                   : tint_color(panel, enabled ? B_LIGHTEN_1_TINT : B_NO_TINT);
     const rgb_color light = tint_color(panel, B_LIGHTEN_MAX_TINT);
     const rgb_color shadow = tint_color(panel, enabled ? B_DARKEN_2_TINT : B_DARKEN_1_TINT);
 
@@ -94,8 +93,8 @@ void BButton::Draw(BRect)
     FillRect(rect);
 
     // The bevel: lit from the top left, reversed while pushed in.
-    const rgb_color topLeft = fPressed ? shadow : light;
-    const rgb_color bottomRight = fPressed ? light : shadow;
+    const rgb_color topLeft = pressed ? shadow : light;
+    const rgb_color bottomRight = pressed ? light : shadow;
     BeginLineArray(4);
     AddLine(rect.LeftBottom(), rect.LeftTop(), topLeft);
     AddLine(rect.LeftTop(), rect.RightTop(), topLeft);
@@ -110,7 +109,7 @@ void BButton::Draw(BRect)
     const float x = std::floor(bounds.left + (bounds.Width() + 1 - labelWidth) / 2);
     const float y = std::floor(
         bounds.top + (bounds.Height() + 1 - metrics.ascent - metrics.descent) / 2 + metrics.ascent);
-    const float shift = fPressed ? 1 : 0;
+    const float shift = pressed ? 1 : 0;
     SetHighColor(LabelColor());
     SetLowColor(face);
     DrawString(Label(), BPoint(x + shift, y + shift));
@@ -119,34 +118,9 @@ void BButton::Draw(BRect)
     DrawFocusMark(x + shift, x + shift + labelWidth - 1, markY);
 }
 
-void BButton::SetPressed(bool pressed)
+void BButton::Clicked()
 {
-    if (pressed == fPressed)
-        return;
-    fPressed = pressed;
-    Invalidate();
-}
-
-void BButton::MouseDown(BPoint where)
-{
-    fTracking = true;
-    SetPressed(Bounds().Contains(where));
-}
-
-void BButton::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-    if (fTracking)
-        SetPressed(Bounds().Contains(where));
-}
-
-void BButton::MouseUp(BPoint where)
-{
-    if (!fTracking)
-        return;
-    fTracking = false;
-    SetPressed(false);
-    if (Bounds().Contains(where))
-        Invoke();
+    Invoke();
 }
 
 void BButton::KeyDown(const char* bytes, int32 numBytes)

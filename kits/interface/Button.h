@@ -28,17 +28,14 @@ public:
     void GetPreferredSize(float* width, float* height) override;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
-    void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
 
-private:
-    void SetPressed(bool pressed);
+protected:
+    // Invokes.
+    void Clicked() override;
 
-    bool fDefault = false;  // asked for by MakeDefault
-    bool fTracking = false; // the mouse went down on the button and is still down
-    bool fPressed = false;  // drawn pushed in
+private:
+    bool fDefault = false; // asked for by MakeDefault
 };

@@ -69,7 +69,7 @@ void BCheckBox::Draw(BRect)
     StrokeRect(box);
     box.InsetBy(1, 1);
     rgb_color inside = enabled ? ui_color(B_DOCUMENT_BACKGROUND_COLOR) : panel;
-    if (fPressed)
+    if (IsPressed())
         inside = tint_color(panel, B_DARKEN_1_TINT);
     SetHighColor(inside);
     FillRect(box);
@@ -90,40 +90,15 @@ void BCheckBox::Draw(BRect)
     DrawFocusMark(x, x + StringWidth(Label()) - 1, y + 2);
 }
 
-void BCheckBox::SetPressed(bool pressed)
-{
-    if (pressed == fPressed)
-        return;
-    fPressed = pressed;
-    Invalidate();
-}
-
 void BCheckBox::Toggle()
 {
     SetValue(Value() == B_CONTROL_ON ? B_CONTROL_OFF : B_CONTROL_ON);
     Invoke();
 }
 
-void BCheckBox::MouseDown(BPoint where)
+void BCheckBox::Clicked()
 {
-    fTracking = true;
-    SetPressed(Bounds().Contains(where));
-}
-
-void BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-    if (fTracking)
-        SetPressed(Bounds().Contains(where));
-}
-
-void BCheckBox::MouseUp(BPoint where)
-{
-    if (!fTracking)
-        return;
-    fTracking = false;
-    SetPressed(false);
-    if (Bounds().Contains(where))
-        Toggle();
+    Toggle();
 }
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
@@ -133,11 +108,4 @@ void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
         return;
     }
     BControl::KeyDown(bytes, numBytes);
-}
-
-void BCheckBox::DetachedFromWindow()
-{
-    fTracking = false;
-    fPressed = false;
-    BControl::DetachedFromWindow();
 }

@@ -16,18 +16,14 @@ public:
     void GetPreferredSize(float* width, float* height) override;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
-    void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
-    void DetachedFromWindow() override;
+
+protected:
+    // Toggles.
+    void Clicked() override;
 
 private:
     BRect BoxRect() const;
     float Baseline() const;
-    void SetPressed(bool pressed);
     void Toggle();
-
-    bool fTracking = false;
-    bool fPressed = false;
 };

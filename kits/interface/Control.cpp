@@ -62,12 +62,41 @@ void BControl::AttachedToWindow()
     SetLowColor(color);
 }
 
+void BControl::DetachedFromWindow()
+{
+    fPress.Cancel();
+    BView::DetachedFromWindow();
+}
+
 void BControl::MakeFocus(bool focus)
 {
     if (focus == IsFocus())
         return;
     BView::MakeFocus(focus);
     Invalidate();
+}
+
+void BControl::MouseDown(BPoint where)
+{
+    Follow(fPress.Down(Bounds().Contains(where)));
+}
+
+void BControl::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    Follow(fPress.Moved(Bounds().Contains(where)));
+}
+
+void BControl::MouseUp(BPoint where)
+{
+    Follow(fPress.Up(Bounds().Contains(where)));
+}
+
+void BControl::Follow(PressTracker::Step step)
+{
+    if (step.redraw)
+        Invalidate();
+    if (step.invoke)
+        Clicked();
 }
 
 BMessenger BControl::DefaultTarget() const

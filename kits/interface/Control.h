@@ -5,11 +5,17 @@
 // keeps no focus (disabling the focus view leaves the window with none) and is drawn
 // greyed. Without a target of its own, a control's messages go to its window. A focused
 // control shows a focus mark in the keyboard navigation colour.
+//
+// Mouse: a click, pressed and released inside, calls Clicked(). From the press to the
+// release the control shows pressed (IsPressed) while the pointer is inside it, and is
+// redrawn whenever that changes; see PressTracker. A control that uses the mouse in
+// another way overrides the mouse hooks.
 #pragma once
 
 #include <string>
 
 #include "kits/interface/Invoker.h"
+#include "kits/interface/PressTracker.h"
 #include "kits/interface/View.h"
 
 enum : int32 {
@@ -40,9 +46,19 @@ public:
 
     // Takes the parent's view colour (panel grey when there is no parent).
     void AttachedToWindow() override;
+    // Forgets a press in progress.
+    void DetachedFromWindow() override;
     void MakeFocus(bool focus = true) override;
 
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
+    void MouseUp(BPoint where) override;
+
 protected:
+    // What a click does; nothing unless the control says.
+    virtual void Clicked() {}
+    bool IsPressed() const { return fPress.IsPressed(); }
+
     BMessenger DefaultTarget() const override;
     const void* InvokeSource() const override { return static_cast<const BView*>(this); }
 
@@ -52,7 +68,10 @@ protected:
     void DrawFocusMark(float left, float right, float y);
 
 private:
+    void Follow(PressTracker::Step step);
+
     std::string fLabel;
     int32 fValue = B_CONTROL_OFF;
     bool fEnabled = true;
+    PressTracker fPress;
 };
