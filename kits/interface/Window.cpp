@@ -60,11 +60,6 @@ IntRect ToPixels(const BRect& rect)
     return {Px(rect.left), Px(rect.top), Px(rect.right), Px(rect.bottom)};
 }
 
-float Area(const BRect& rect)
-{
-    return rect.IsValid() ? (rect.Width() + 1) * (rect.Height() + 1) : 0;
-}
-
 template <typename Visit> void Walk(BView* view, const Visit& visit)
 {
     visit(view);
@@ -304,7 +299,7 @@ void BWindow::ApplyResize(int32 width, int32 height)
     fPainter.reset();
     fBuffer.reset();
     fTopView->ResizeBy(dx, dy);
-    fDirty.clear();
+    fDirty.Clear();
     InvalidateRect(Bounds());
     FrameResized(float(width), float(height));
 }
@@ -774,8 +769,8 @@ void BWindow::PostUpdate()
     PostMessage(&update, this);
 }
 
-// Marked rectangles are coalesced: one inside another is dropped, and two whose union
-// is not much larger than both are merged, so a burst of invalidations draws once.
+// Marked rectangles are coalesced, so that a burst of invalidations draws once, and
+// widened to the whole pixels that drawing them covers.
 void BWindow::InvalidateRect(BRect rect)
 {
     rect = rect & Bounds();
@@ -783,48 +778,14 @@ void BWindow::InvalidateRect(BRect rect)
         return;
     rect = BRect(std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right),
                  std::ceil(rect.bottom));
-    for (const BRect& pending : fDirty) {
-        if (pending.Contains(rect))
-            return;
-    }
-    std::erase_if(fDirty, [&](const BRect& pending) { return rect.Contains(pending); });
-    bool merged = false;
-    for (BRect& pending : fDirty) {
-        BRect both = pending | rect;
-        if (Area(both) <= (Area(pending) + Area(rect)) * 1.25f) {
-            pending = both;
-            merged = true;
-            break;
-        }
-    }
-    if (!merged)
-        fDirty.push_back(rect);
-    if (fDirty.size() > 16) {
-        BRect all;
-        for (const BRect& pending : fDirty)
-            all = all | pending;
-        fDirty.assign(1, all);
-    }
-    PostUpdate();
+    if (fDirty.Include(rect))
+        PostUpdate();
 }
 
 void BWindow::AddPresentRect(BRect rect)
 {
-    rect = rect & Bounds();
-    if (!rect.IsValid())
-        return;
-    for (const BRect& pending : fPresent) {
-        if (pending.Contains(rect))
-            return;
-    }
-    fPresent.push_back(rect);
-    if (fPresent.size() > 16) {
-        BRect all;
-        for (const BRect& pending : fPresent)
-            all = all | pending;
-        fPresent.assign(1, all);
-    }
-    PostUpdate();
+    if (fPresent.Include(rect & Bounds()))
+        PostUpdate();
 }
 
 Painter& BWindow::EnsurePainter()
@@ -922,12 +883,12 @@ void BWindow::DrawNow()
     if (!fBuffer) {
         // A new buffer holds nothing yet: all of it is drawn.
         EnsurePainter();
-        fDirty.assign(1, Bounds());
+        fDirty.Clear();
+        fDirty.Include(Bounds());
     }
-    if (fDirty.empty() && fPresent.empty())
+    if (fDirty.IsEmpty() && fPresent.IsEmpty())
         return;
-    std::vector<BRect> rects;
-    rects.swap(fDirty);
+    std::vector<BRect> rects = fDirty.Take();
     fUpdatePosted = false;
     if (!rects.empty()) {
         fInUpdate = true;
@@ -936,9 +897,8 @@ void BWindow::DrawNow()
         fUpdateRects.clear();
         fInUpdate = false;
     }
-    for (const BRect& rect : fPresent)
+    for (const BRect& rect : fPresent.Take())
         rects.push_back(rect);
-    fPresent.clear();
     if (fServerWindow != 0 && !IsHidden())
         DisplayServer::Default().Present(fServerWindow, *fBuffer, rects);
 }

@@ -26,6 +26,7 @@
 
 #include "kits/app/Looper.h"
 #include "kits/interface/InterfaceDefs.h"
+#include "kits/interface/RectList.h"
 #include "kits/support/Rect.h"
 
 class BBitmap;
@@ -195,8 +196,10 @@ private:
 
     std::unique_ptr<BBitmap> fBuffer;
     std::unique_ptr<Painter> fPainter;
-    std::vector<BRect> fDirty;       // window coordinates, to be drawn
-    std::vector<BRect> fPresent;     // drawn outside an update, to be shown
+    // In window coordinates: what is to be drawn, and what was drawn outside an update
+    // and is to be shown.
+    RectList fDirty{RectList::Folding::MergeNearby};
+    RectList fPresent{RectList::Folding::KeepApart};
     std::vector<BRect> fUpdateRects; // what the update being drawn covers
     bool fUpdatePosted = false;
     bool fInUpdate = false;
