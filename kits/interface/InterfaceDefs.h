@@ -61,7 +61,6 @@ enum : uint32 {
     B_NO_POINTER_HISTORY = 0x00000004,
 };
 
-
 enum alignment : uint32 {
     B_ALIGN_LEFT = 0,
     B_ALIGN_RIGHT = 1,
