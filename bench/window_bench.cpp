@@ -16,7 +16,7 @@
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Painter.h"
 #include "kits/interface/View.h"
-#include "kits/server/DisplayServer.h"
+#include "kits/testing/DisplayServerTestAccess.h"
 #include "tests/harness/DemoWindow.h"
 
 namespace
@@ -52,7 +52,7 @@ double FillMilliseconds(int width, int height)
 
 uint64 Presents(const BWindow* window)
 {
-    return DisplayServer::Default().PresentCount(window->ServerWindow());
+    return DisplayServerTestAccess::PresentCount(window->ServerWindow());
 }
 
 // From Show() until the window's loop has drawn and presented its first frame (the

@@ -900,7 +900,11 @@ void BWindow::DrawNow()
     for (const BRect& rect : fPresent.Take())
         rects.push_back(rect);
     if (fServerWindow != 0 && !IsHidden())
-        DisplayServer::Default().Present(fServerWindow, *fBuffer, rects);
+        DisplayServer::Default().Present(fServerWindow,
+                                         PixelRows{static_cast<const uint8*>(fBuffer->Bits()),
+                                                   fBuffer->BytesPerRow(), fBuffer->Width(),
+                                                   fBuffer->Height()},
+                                         rects);
 }
 
 void BWindow::QueueDrained()
@@ -913,15 +917,4 @@ void BWindow::UpdateIfNeeded()
     Lock();
     DrawPending();
     Unlock();
-}
-
-status_t BWindow::CopyBufferTo(BBitmap* target)
-{
-    if (target == nullptr)
-        return B_BAD_VALUE;
-    Lock();
-    DrawNow();
-    *target = *fBuffer;
-    Unlock();
-    return B_OK;
 }

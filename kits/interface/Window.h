@@ -129,10 +129,7 @@ public:
     // Draws what is marked now instead of when the queue is drained.
     void UpdateIfNeeded();
 
-    // --- For the kits and tests ---------------------------------------------------------
-    // Copies the window's pixels (B_RGB32, Bounds() in size) into *target, after drawing
-    // what is marked. Locks the window. B_BAD_VALUE for a null target.
-    status_t CopyBufferTo(BBitmap* target);
+    // --- For the kits ------------------------------------------------------------------
     // The display server's id of the window; 0 before the first Show.
     int32 ServerWindow() const { return fServerWindow; }
     // For views: marks a rectangle of window coordinates.
@@ -146,6 +143,7 @@ protected:
 
 private:
     friend class BView;
+    friend class WindowTestAccess;
 
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
               uint32 workspace);

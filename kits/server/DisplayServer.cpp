@@ -1,24 +1,23 @@
-// Sections: start and stop; calls from other threads; windows; presenting; input
-// translation; injection support. The rules for focus, modality and pop-ups are in
-// WindowRules.cpp.
+// Sections: start and stop; calls from other threads; windows; presenting; input. The
+// rules for focus, modality and pop-ups are in WindowRules.cpp; what message an SDL event
+// makes is in InputTranslation.cpp.
 #include "kits/server/DisplayServer.h"
 
 #include <SDL.h>
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "kits/app/Looper.h"
 #include "kits/app/Message.h"
-#include "kits/interface/Bitmap.h"
 #include "kits/server/DisplayLoss.h"
+#include "kits/server/InputTranslation.h"
+#include "kits/server/KeyTable.h"
 #include "kits/server/ServerProtocol.h"
 #include "kits/server/ServerWindow.h"
 #include "kits/server/WindowRole.h"
 #include "kits/server/XdndReceiver.h"
-#include "kits/support/EntryRef.h"
 #include "kits/support/InputDefs.h"
 #include "kits/support/WindowDefs.h"
 
@@ -26,120 +25,6 @@ namespace
 {
 
 enum UserCode : Sint32 { kWake = 1, kFence = 2 };
-
-int64 Now()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32 KitModifiers(Uint16 mod)
-{
-    uint32 result = 0;
-    if (mod & KMOD_LSHIFT)
-        result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
-    if (mod & KMOD_RSHIFT)
-        result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
-    if (mod & KMOD_LCTRL)
-        result |= B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_COMMAND_KEY | B_LEFT_CONTROL_KEY;
-    if (mod & KMOD_RCTRL)
-        result |= B_COMMAND_KEY | B_CONTROL_KEY | B_RIGHT_COMMAND_KEY | B_RIGHT_CONTROL_KEY;
-    if (mod & KMOD_LALT)
-        result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
-    if (mod & KMOD_RALT)
-        result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
-    if (mod & KMOD_CAPS)
-        result |= B_CAPS_LOCK;
-    if (mod & KMOD_NUM)
-        result |= B_NUM_LOCK;
-    return result;
-}
-
-uint32 KitButtons(Uint32 sdlState)
-{
-    uint32 result = 0;
-    if (sdlState & SDL_BUTTON_LMASK)
-        result |= B_PRIMARY_MOUSE_BUTTON;
-    if (sdlState & SDL_BUTTON_RMASK)
-        result |= B_SECONDARY_MOUSE_BUTTON;
-    if (sdlState & SDL_BUTTON_MMASK)
-        result |= B_TERTIARY_MOUSE_BUTTON;
-    return result;
-}
-
-uint32 KitButton(Uint8 sdlButton)
-{
-    switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-        return B_PRIMARY_MOUSE_BUTTON;
-    case SDL_BUTTON_RIGHT:
-        return B_SECONDARY_MOUSE_BUTTON;
-    case SDL_BUTTON_MIDDLE:
-        return B_TERTIARY_MOUSE_BUTTON;
-    default:
-        return 0;
-    }
-}
-
-// The kit's code for a key that is not a character; 0 for the others.
-uint8 SpecialKey(SDL_Keycode key)
-{
-    switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return B_ENTER;
-    case SDLK_TAB:
-        return B_TAB;
-    case SDLK_BACKSPACE:
-        return B_BACKSPACE;
-    case SDLK_ESCAPE:
-        return B_ESCAPE;
-    case SDLK_DELETE:
-        return B_DELETE;
-    case SDLK_INSERT:
-        return B_INSERT;
-    case SDLK_LEFT:
-        return B_LEFT_ARROW;
-    case SDLK_RIGHT:
-        return B_RIGHT_ARROW;
-    case SDLK_UP:
-        return B_UP_ARROW;
-    case SDLK_DOWN:
-        return B_DOWN_ARROW;
-    case SDLK_HOME:
-        return B_HOME;
-    case SDLK_END:
-        return B_END;
-    case SDLK_PAGEUP:
-        return B_PAGE_UP;
-    case SDLK_PAGEDOWN:
-        return B_PAGE_DOWN;
-    default:
-        if (key >= SDLK_F1 && key <= SDLK_F12)
-            return B_FUNCTION_KEY;
-        return 0;
-    }
-}
-
-bool IsModifierKey(SDL_Keycode key)
-{
-    switch (key) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_MODE:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int PixelWidth(const BRect& frame)
 {
@@ -149,30 +34,6 @@ int PixelWidth(const BRect& frame)
 int PixelHeight(const BRect& frame)
 {
     return std::max(1, int(frame.Height() + 1.5f));
-}
-
-// Splits UTF-8 text into its characters; a broken byte stands alone.
-std::vector<std::string> SplitCharacters(const char* text)
-{
-    std::vector<std::string> result;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        int length = 1;
-        if ((*p & 0xe0) == 0xc0)
-            length = 2;
-        else if ((*p & 0xf0) == 0xe0)
-            length = 3;
-        else if ((*p & 0xf8) == 0xf0)
-            length = 4;
-        int valid = 1;
-        while (valid < length && (p[valid] & 0xc0) == 0x80)
-            valid++;
-        if (valid < length)
-            length = 1;
-        result.emplace_back(reinterpret_cast<const char*>(p), size_t(length));
-        p += length;
-    }
-    return result;
 }
 
 } // namespace
@@ -567,9 +428,7 @@ void DisplayServer::KeepOnScreen(Window& window)
     window.frame.OffsetTo(placed);
     SDL_SetWindowPosition(window.sdl, int(placed.x), int(placed.y));
     // The window hears of it as of a move the window manager made.
-    BMessage message(B_WINDOW_MOVED);
-    message.AddInt64("when", Now());
-    message.AddPoint("where", placed);
+    BMessage message = InputTranslation::WindowMoved(placed);
     Post(window, message);
 }
 
@@ -645,22 +504,10 @@ BRect DisplayServer::ScreenFrame()
     return frame;
 }
 
-uint64 DisplayServer::PresentCount(int32 id)
-{
-    uint64 result = 0;
-    Call([&] {
-        if (Window* window = Find(id))
-            result = window->presents;
-    });
-    return result;
-}
-
 // --- Presenting -------------------------------------------------------------------------
 
-void DisplayServer::Present(int32 id, const BBitmap& buffer, const std::vector<BRect>& rects)
+void DisplayServer::Present(int32 id, const PixelRows& buffer, const std::vector<BRect>& rects)
 {
-    if (buffer.ColorSpace() != B_RGB32 && buffer.ColorSpace() != B_RGBA32)
-        return;
     Call([&] {
         if (Window* window = Find(id))
             PresentLocked(*window, buffer, rects);
@@ -669,19 +516,19 @@ void DisplayServer::Present(int32 id, const BBitmap& buffer, const std::vector<B
 
 // The buffer's rectangles go to the window's frame first, so that the screen can be
 // given them again whenever the desktop exposes them, whatever the window is doing.
-void DisplayServer::PresentLocked(Window& window, const BBitmap& buffer,
+void DisplayServer::PresentLocked(Window& window, const PixelRows& buffer,
                                   const std::vector<BRect>& rects)
 {
     SurfacePtr& frame = window.frameCopy;
-    if (!frame || frame->w != buffer.Width() || frame->h != buffer.Height()) {
-        frame.reset(SDL_CreateRGBSurfaceWithFormat(0, buffer.Width(), buffer.Height(), 32,
+    if (!frame || frame->w != buffer.width || frame->h != buffer.height) {
+        frame.reset(SDL_CreateRGBSurfaceWithFormat(0, buffer.width, buffer.height, 32,
                                                    SDL_PIXELFORMAT_XRGB8888));
         if (!frame)
             return;
         SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
     }
     SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<void*>(buffer.Bits()), buffer.Width(), buffer.Height(), 32, buffer.BytesPerRow(),
+        const_cast<uint8*>(buffer.bits), buffer.width, buffer.height, 32, buffer.bytesPerRow,
         SDL_PIXELFORMAT_XRGB8888));
     if (!source)
         return;
@@ -690,8 +537,8 @@ void DisplayServer::PresentLocked(Window& window, const BBitmap& buffer,
     for (const BRect& rect : rects) {
         int left = std::max(0, int(rect.left));
         int top = std::max(0, int(rect.top));
-        int right = std::min(buffer.Width() - 1, int(rect.right));
-        int bottom = std::min(buffer.Height() - 1, int(rect.bottom));
+        int right = std::min(buffer.width - 1, int(rect.right));
+        int bottom = std::min(buffer.height - 1, int(rect.bottom));
         if (left > right || top > bottom)
             continue;
         SDL_Rect area{left, top, right - left + 1, bottom - top + 1};
@@ -725,7 +572,7 @@ void DisplayServer::ShowFrame(Window& window, const std::vector<SDL_Rect>& areas
         SDL_UpdateWindowSurfaceRects(window.sdl, shown.data(), int(shown.size()));
 }
 
-// --- Input translation ------------------------------------------------------------------
+// --- Input ------------------------------------------------------------------------------
 
 void DisplayServer::Post(Window& window, BMessage& message)
 {
@@ -735,12 +582,8 @@ void DisplayServer::Post(Window& window, BMessage& message)
 void DisplayServer::HandleEvent(const SDL_Event& event)
 {
     if (event.type == fUserEvent) {
-        if (event.user.code == kFence) {
-            std::lock_guard guard(fFenceMutex);
-            fFencesDone =
-                std::max(fFencesDone, uint64(reinterpret_cast<uintptr_t>(event.user.data1)));
-            fFenceDone.notify_all();
-        }
+        if (event.user.code == kFence)
+            FenceReached(uint64(reinterpret_cast<uintptr_t>(event.user.data1)));
         return;
     }
     if (event.type == SDL_SYSWMEVENT) {
@@ -748,39 +591,12 @@ void DisplayServer::HandleEvent(const SDL_Event& event)
             fXdnd->HandleEvent(event);
         return;
     }
-    uint32 sdlID = 0;
-    switch (event.type) {
-    case SDL_WINDOWEVENT:
-        sdlID = event.window.windowID;
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        sdlID = event.button.windowID;
-        break;
-    case SDL_MOUSEMOTION:
-        sdlID = event.motion.windowID;
-        break;
-    case SDL_MOUSEWHEEL:
-        sdlID = event.wheel.windowID;
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        sdlID = event.key.windowID;
-        fModifiers = KitModifiers(event.key.keysym.mod);
-        break;
-    case SDL_TEXTINPUT:
-        sdlID = event.text.windowID;
-        break;
-    case SDL_DROPBEGIN:
-    case SDL_DROPFILE:
-    case SDL_DROPTEXT:
-    case SDL_DROPCOMPLETE:
-        sdlID = event.drop.windowID;
-        break;
-    default:
+    const Uint32* sdlID = InputTranslation::WindowIDField(event);
+    if (sdlID == nullptr)
         return;
-    }
-    Window* window = FindBySDLID(sdlID);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+        fModifiers = KeyTable::ModifiersFromSDL(event.key.keysym.mod);
+    Window* window = FindBySDLID(*sdlID);
     if (window == nullptr) {
         if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file)
             SDL_free(event.drop.file);
@@ -797,24 +613,9 @@ void DisplayServer::HandleEvent(const SDL_Event& event)
     case SDL_MOUSEMOTION:
         HandleMouseMotion(event, *window);
         break;
-    case SDL_MOUSEWHEEL: {
-        if (!TakesInput(*window))
-            break;
-        float dx = event.wheel.preciseX;
-        float dy = -event.wheel.preciseY;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-            dx = -dx;
-            dy = -dy;
-        }
-        BMessage message(B_MOUSE_WHEEL_CHANGED);
-        message.AddInt64("when", Now());
-        message.AddFloat("be:wheel_delta_x", dx);
-        message.AddFloat("be:wheel_delta_y", dy);
-        message.AddPoint("where", window->pointer);
-        message.AddInt32("modifiers", int32(fModifiers));
-        Post(*window, message);
+    case SDL_MOUSEWHEEL:
+        HandleWheel(event, *window);
         break;
-    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         HandleKey(event, *window);
@@ -835,7 +636,7 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
         // Closing is the desktop's request, not input: it reaches a window that a modal
         // window keeps from input too, which decides what to do with it.
         if ((window.flags & B_NOT_CLOSABLE) == 0) {
-            BMessage message(B_QUIT_REQUESTED);
+            BMessage message = InputTranslation::QuitRequested();
             Post(window, message);
         }
         break;
@@ -853,9 +654,7 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
         if (where == window.frame.LeftTop())
             break; // the move we asked for
         window.frame.OffsetTo(where);
-        BMessage message(B_WINDOW_MOVED);
-        message.AddInt64("when", Now());
-        message.AddPoint("where", where);
+        BMessage message = InputTranslation::WindowMoved(where);
         Post(window, message);
         break;
     }
@@ -866,23 +665,15 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
             break; // the size we asked for
         window.frame.right = window.frame.left + float(width - 1);
         window.frame.bottom = window.frame.top + float(height - 1);
-        BMessage message(B_WINDOW_RESIZED);
-        message.AddInt64("when", Now());
-        message.AddInt32("width", width - 1);
-        message.AddInt32("height", height - 1);
+        BMessage message = InputTranslation::WindowResized(width, height);
         Post(window, message);
         break;
     }
     case SDL_WINDOWEVENT_LEAVE: {
         if (!TakesInput(window))
             break;
-        BMessage message(B_MOUSE_MOVED);
-        message.AddInt64("when", Now());
-        message.AddPoint("where", window.pointer);
-        message.AddPoint("screen_where", window.pointer + window.frame.LeftTop());
-        message.AddInt32("buttons", int32(window.buttons));
-        message.AddInt32("modifiers", int32(fModifiers));
-        message.AddBool("be:exited", true);
+        BMessage message = InputTranslation::MouseExited(window.pointer, window.frame.LeftTop(),
+                                                         window.buttons, fModifiers);
         Post(window, message);
         break;
     }
@@ -896,7 +687,7 @@ void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& received)
     if (event.button.which == SDL_TOUCH_MOUSEID)
         return;
     BPoint where(float(event.button.x), float(event.button.y));
-    const uint32 button = KitButton(event.button.button);
+    const uint32 button = KeyTable::ButtonFromSDL(event.button.button);
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     Window* target = RoutePointer(received, &where,
                                   down ? PointerEvent::kPress : PointerEvent::kRelease, button);
@@ -916,14 +707,8 @@ void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& received)
         window.buttons |= button;
     else
         window.buttons &= ~button;
-    BMessage message(down ? B_MOUSE_DOWN : B_MOUSE_UP);
-    message.AddInt64("when", Now());
-    message.AddPoint("where", where);
-    message.AddPoint("screen_where", where + window.frame.LeftTop());
-    message.AddInt32("buttons", int32(window.buttons));
-    message.AddInt32("modifiers", int32(fModifiers));
-    if (down)
-        message.AddInt32("clicks", std::max(1, int32(event.button.clicks)));
+    BMessage message = InputTranslation::MouseButton(event.button, where, window.frame.LeftTop(),
+                                                     window.buttons, fModifiers);
     Post(window, message);
 }
 
@@ -938,67 +723,28 @@ void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& received)
         return;
     // Keep what the button events said; a motion event whose state disagrees was made
     // by a source that missed them.
-    uint32 buttons = KitButtons(event.motion.state);
+    uint32 buttons = KeyTable::ButtonsFromSDL(event.motion.state);
     if (buttons != window.buttons && buttons != 0)
         window.buttons = buttons;
-    BMessage message(B_MOUSE_MOVED);
-    message.AddInt64("when", Now());
-    message.AddPoint("where", where);
-    message.AddPoint("screen_where", where + window.frame.LeftTop());
-    message.AddInt32("buttons", int32(window.buttons));
-    message.AddInt32("modifiers", int32(fModifiers));
+    BMessage message =
+        InputTranslation::MouseMoved(where, window.frame.LeftTop(), window.buttons, fModifiers);
+    Post(window, message);
+}
+
+void DisplayServer::HandleWheel(const SDL_Event& event, Window& window)
+{
+    if (!TakesInput(window))
+        return;
+    BMessage message = InputTranslation::Wheel(event.wheel, window.pointer, fModifiers);
     Post(window, message);
 }
 
 void DisplayServer::HandleKey(const SDL_Event& event, Window& received)
 {
     Window* target = KeyTarget(received);
-    if (target == nullptr)
-        return;
-    Window& window = *target;
-    bool down = event.type == SDL_KEYDOWN;
-    SDL_Keycode key = event.key.keysym.sym;
-    uint32 modifiers = KitModifiers(event.key.keysym.mod);
-    if (IsModifierKey(key)) {
-        BMessage message(B_MODIFIERS_CHANGED);
-        message.AddInt64("when", Now());
-        message.AddInt32("modifiers", int32(modifiers));
-        // The state before this key: the same with this key's own bit flipped.
-        message.AddInt32("be:old_modifiers", int32(modifiers));
-        Post(window, message);
-        return;
-    }
-    std::string bytes;
-    int32 rawChar = 0;
-    if (uint8 special = SpecialKey(key)) {
-        bytes.assign(1, char(special));
-        rawChar = special;
-    } else if (key >= 32 && key < 127 && (modifiers & (B_COMMAND_KEY | B_OPTION_KEY))) {
-        // Shortcuts: typed text comes as SDL_TEXTINPUT, except with Ctrl or Alt held.
-        char c = char(key);
-        rawChar = c;
-        if ((modifiers & B_SHIFT_KEY) && c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        bytes.assign(1, c);
-    } else if (!down && key >= 32 && key < 127) {
-        bytes.assign(1, char(key));
-        rawChar = int32(key);
-    } else {
-        return;
-    }
-    BMessage message(down ? B_KEY_DOWN : B_KEY_UP);
-    message.AddInt64("when", Now());
-    message.AddString("bytes", bytes.c_str());
-    message.AddInt8("byte", int8(bytes[0]));
-    int32 code = int32(event.key.keysym.scancode);
-    if (key >= SDLK_F1 && key <= SDLK_F12)
-        code = int32(B_F1_KEY + uint32(key - SDLK_F1));
-    message.AddInt32("key", code);
-    message.AddInt32("raw_char", rawChar);
-    message.AddInt32("modifiers", int32(modifiers));
-    if (event.key.repeat)
-        message.AddInt32("be:repeat", 1);
-    Post(window, message);
+    BMessage message;
+    if (target != nullptr && InputTranslation::Key(event.key, &message))
+        Post(*target, message);
 }
 
 void DisplayServer::HandleText(const SDL_Event& event, Window& received)
@@ -1006,21 +752,8 @@ void DisplayServer::HandleText(const SDL_Event& event, Window& received)
     Window* target = KeyTarget(received);
     if (target == nullptr)
         return;
-    Window& window = *target;
-    for (const std::string& character : SplitCharacters(event.text.text)) {
-        BMessage message(B_KEY_DOWN);
-        message.AddInt64("when", Now());
-        message.AddString("bytes", character.c_str());
-        message.AddInt8("byte", int8(character[0]));
-        message.AddInt32("key", 0);
-        unsigned char first = static_cast<unsigned char>(character[0]);
-        int32 raw = first < 128 ? first : 0;
-        if (raw >= 'A' && raw <= 'Z')
-            raw = raw - 'A' + 'a';
-        message.AddInt32("raw_char", raw);
-        message.AddInt32("modifiers", int32(fModifiers));
-        Post(window, message);
-    }
+    for (BMessage& message : InputTranslation::Text(event.text.text, fModifiers))
+        Post(*target, message);
 }
 
 void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
@@ -1070,21 +803,9 @@ bool DisplayServer::DeliverDrop(Window& window, const std::vector<std::string>& 
     if (paths.empty() || !TakesInput(window))
         return false;
     window.pointer = where;
-    BMessage message(B_SIMPLE_DATA);
-    for (const std::string& path : paths) {
-        // The entry itself, not what a link points to: the receiver decides.
-        entry_ref ref;
-        if (get_ref_for_path(path.c_str(), &ref) == B_OK)
-            message.AddRef("refs", &ref);
-    }
-    if (!message.HasData("refs"))
+    BMessage message;
+    if (!InputTranslation::Drop(paths, where, window.frame.LeftTop(), token, &message))
         return false;
-    message.AddInt64("when", Now());
-    message.AddPoint("where", where);
-    message.AddPoint("_drop_point_", where + window.frame.LeftTop());
-    if (token > 0)
-        message.AddInt32("be:drop_token", token);
-    message.SetDropped(true);
     return BLooper::PostToToken(window.looperToken, window.handlerToken, message, nullptr) == B_OK;
 }
 
@@ -1096,121 +817,13 @@ void DisplayServer::DropTaken(int32 token, bool taken)
     });
 }
 
-// --- Injection support ------------------------------------------------------------------
+// --- Waiting for the queue --------------------------------------------------------------
 
-status_t DisplayServer::PushEvent(int32 id, SDL_Event& event)
+void DisplayServer::FenceReached(uint64 fence)
 {
-    status_t status = B_OK;
-    Call([&] {
-        const bool keyboard =
-            event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
-        Window* window = Find(id == 0 && keyboard ? fActive : id);
-        if (window == nullptr || !window->shown) {
-            status = B_BAD_VALUE;
-            return;
-        }
-        uint32 sdlID = window->sdlID;
-        switch (event.type) {
-        case SDL_WINDOWEVENT:
-            event.window.windowID = sdlID;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            event.button.windowID = sdlID;
-            break;
-        case SDL_MOUSEMOTION:
-            event.motion.windowID = sdlID;
-            break;
-        case SDL_MOUSEWHEEL:
-            event.wheel.windowID = sdlID;
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            event.key.windowID = sdlID;
-            break;
-        case SDL_TEXTINPUT:
-            event.text.windowID = sdlID;
-            break;
-        case SDL_DROPBEGIN:
-        case SDL_DROPFILE:
-        case SDL_DROPTEXT:
-        case SDL_DROPCOMPLETE:
-            event.drop.windowID = sdlID;
-            break;
-        default:
-            break;
-        }
-        if (SDL_PushEvent(&event) != 1)
-            status = B_ERROR;
-    });
-    if (status == B_OK)
-        Wake();
-    return status;
-}
-
-status_t DisplayServer::LoseScreenPixels(int32 id)
-{
-    status_t status = B_OK;
-    Call([&] {
-        Window* window = Find(id);
-        SDL_Surface* screen =
-            window != nullptr && window->shown ? SDL_GetWindowSurface(window->sdl) : nullptr;
-        if (screen == nullptr) {
-            status = B_BAD_VALUE;
-            return;
-        }
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
-        SDL_UpdateWindowSurface(window->sdl);
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_EXPOSED;
-        event.window.windowID = window->sdlID;
-        if (SDL_PushEvent(&event) != 1)
-            status = B_ERROR;
-    });
-    if (status == B_OK)
-        Wake();
-    return status;
-}
-
-status_t DisplayServer::CopyScreen(int32 id, BBitmap* into)
-{
-    if (into == nullptr)
-        return B_BAD_VALUE;
-    status_t status = B_OK;
-    Call([&] {
-        Window* window = Find(id);
-        SDL_Surface* screen = window != nullptr ? SDL_GetWindowSurface(window->sdl) : nullptr;
-        if (screen == nullptr) {
-            status = B_BAD_VALUE;
-            return;
-        }
-        BBitmap copy(BRect(0, 0, float(screen->w - 1), float(screen->h - 1)), B_RGB32);
-        if (SDL_ConvertPixels(screen->w, screen->h, screen->format->format, screen->pixels,
-                              screen->pitch, SDL_PIXELFORMAT_XRGB8888, copy.Bits(),
-                              copy.BytesPerRow()) != 0) {
-            status = B_ERROR;
-            return;
-        }
-        *into = copy;
-    });
-    return status;
-}
-
-status_t DisplayServer::SetNextDropPoint(int32 id, BPoint where)
-{
-    status_t status = B_OK;
-    Call([&] {
-        Window* window = Find(id);
-        if (window == nullptr || !window->shown) {
-            status = B_BAD_VALUE;
-            return;
-        }
-        window->hasDropPoint = true;
-        window->dropPoint = where;
-    });
-    return status;
+    std::lock_guard guard(fFenceMutex);
+    fFencesDone = std::max(fFencesDone, fence);
+    fFenceDone.notify_all();
 }
 
 void DisplayServer::WaitUntilEventsProcessed()

@@ -48,10 +48,18 @@
 #include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
-class BBitmap;
 class XdndReceiver;
 struct SDL_Rect;
 union SDL_Event;
+
+// Rows of B_RGB32 pixels (bytes blue, green, red, unused), as a window's buffer holds
+// them: `height` rows of `width` pixels, each row `bytesPerRow` bytes from the last.
+struct PixelRows {
+    const uint8* bits = nullptr;
+    int32 bytesPerRow = 0;
+    int32 width = 0;
+    int32 height = 0;
+};
 
 class DisplayServer
 {
@@ -96,30 +104,15 @@ public:
     void ActivateWindow(int32 window);
     // The active window (the one that has the keyboard), 0 when none has.
     int32 ActiveWindow();
-    // Copies the rectangles (window coordinates) of a B_RGB32 buffer to the window's
-    // frame and to the screen.
-    void Present(int32 window, const BBitmap& buffer, const std::vector<BRect>& rects);
+    // Copies the rectangles (window coordinates) of the buffer to the window's frame and
+    // to the screen.
+    void Present(int32 window, const PixelRows& buffer, const std::vector<BRect>& rects);
     // The latest pointer position (window coordinates) and buttons the server has seen.
     void GetMouse(int32 window, BPoint* where, uint32* buttons);
     uint32 Modifiers();
     // The part of the first display that windows may take (without panels and docks),
     // in screen coordinates, edges included; 1024×768 at the origin without video.
     BRect ScreenFrame();
-    // How many frames have been presented to a window, for benchmarks.
-    uint64 PresentCount(int32 window);
-
-    // For the input injector: queues an event as if SDL had read it (the windowID of
-    // the event is set from `window`), B_BAD_VALUE for an unknown or hidden window.
-    // Window 0 sends keys and text where a keyboard's go: to the active window.
-    status_t PushEvent(int32 window, SDL_Event& event);
-    // For tests of repainting: the screen loses the window's pixels (they show a colour
-    // no window draws) and the window is exposed, as when a window above it goes.
-    status_t LoseScreenPixels(int32 window);
-    // What the screen shows of the window, as B_RGB32.
-    status_t CopyScreen(int32 window, BBitmap* into);
-    // For an injected drop: where the next drop on the window lands (a real drop asks
-    // where the pointer is).
-    status_t SetNextDropPoint(int32 window, BPoint where);
     // A window's answer to a drop that carried "be:drop_token": whether a view took it,
     // which the drag source is told.
     void DropTaken(int32 token, bool taken);
@@ -128,6 +121,7 @@ public:
     void WaitUntilEventsProcessed();
 
 private:
+    friend class DisplayServerTestAccess;
     struct Window;
     struct Request;
     enum class Kind { kNormal, kDialog, kPopup };
@@ -145,6 +139,7 @@ private:
     void HandleWindowEvent(const SDL_Event& event, Window& window);
     void HandleMouseButton(const SDL_Event& event, Window& window);
     void HandleMouseMotion(const SDL_Event& event, Window& window);
+    void HandleWheel(const SDL_Event& event, Window& window);
     void HandleKey(const SDL_Event& event, Window& window);
     void HandleText(const SDL_Event& event, Window& window);
     void HandleDrop(const SDL_Event& event, Window& window);
@@ -152,6 +147,8 @@ private:
     bool DeliverDrop(Window& window, const std::vector<std::string>& paths, BPoint where,
                      int32 token);
     void Post(Window& window, class BMessage& message);
+    // Every fence up to this one has been reached by the event loop.
+    void FenceReached(uint64 fence);
     Window* FindBySDLID(uint32 id) const;
     Window* Find(int32 window) const;
 
@@ -183,7 +180,7 @@ private:
     // area (its left-top there when it is larger) and tells its loop of the move.
     void KeepOnScreen(Window& window);
 
-    void PresentLocked(Window& window, const BBitmap& buffer, const std::vector<BRect>& rects);
+    void PresentLocked(Window& window, const PixelRows& buffer, const std::vector<BRect>& rects);
     // Copies parts of the window's last frame to the screen.
     void ShowFrame(Window& window, const std::vector<SDL_Rect>& areas);
 

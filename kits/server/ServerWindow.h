@@ -1,4 +1,5 @@
-// What the display server keeps of each window (private to kits/server).
+// What the display server keeps of each window (private to kits/server and to its test
+// access, kits/testing).
 #pragma once
 
 #include <SDL.h>
@@ -33,10 +34,10 @@ struct DisplayServer::Window {
     uint32 buttons = 0;
     uint32 swallowed = 0; // buttons whose press closed a pop-up: their release goes nowhere
     bool dropping = false;
-    bool hasDropPoint = false; // an injected drop says where it lands
-    BPoint dropPoint;
+    bool hasDropPoint = false; // where the next drop lands was said beforehand
+    BPoint dropPoint;          // (else the pointer is asked)
     std::vector<std::string> drops;
-    uint64 presents = 0;
+    uint64 presents = 0;  // frames presented
     SurfacePtr frameCopy; // the last presented frame, which exposed parts are shown from
 
     bool TakesFocus() const { return kind != Kind::kPopup && (flags & B_AVOID_FOCUS) == 0; }

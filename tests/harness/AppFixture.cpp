@@ -10,7 +10,8 @@
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/View.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
+#include "kits/testing/WindowTestAccess.h"
 
 void AppFixture::SetUp()
 {
@@ -58,6 +59,6 @@ void AppFixture::ClickView(BView* view)
 std::unique_ptr<BBitmap> AppFixture::Snapshot(BWindow* window)
 {
     auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, 0, 0), B_RGB32);
-    window->CopyBufferTo(bitmap.get());
+    WindowTestAccess::CopyBuffer(window, bitmap.get());
     return bitmap;
 }

@@ -26,7 +26,8 @@
 #include "kits/interface/TextView.h"
 #include "kits/interface/View.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
+#include "kits/testing/WindowTestAccess.h"
 
 #ifndef TVK_SCREENSHOT_DIR
 #define TVK_SCREENSHOT_DIR "screenshots"
@@ -432,7 +433,7 @@ std::string CompareWithReference(BWindow* window, const char* name)
 
     Settle(window);
     BBitmap shot(BRect(0, 0, 0, 0), B_RGB32);
-    if (window->CopyBufferTo(&shot) != B_OK)
+    if (WindowTestAccess::CopyBuffer(window, &shot) != B_OK)
         return "the window's buffer could not be read";
     if (WritePNG(shot, shotPath.c_str()) != B_OK)
         return "cannot write " + shotPath;

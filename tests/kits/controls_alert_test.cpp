@@ -15,7 +15,7 @@
 #include "kits/interface/Invoker.h"
 #include "kits/interface/TextView.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 

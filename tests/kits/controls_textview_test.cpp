@@ -9,7 +9,7 @@
 #include "kits/app/Message.h"
 #include "kits/interface/TextView.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 

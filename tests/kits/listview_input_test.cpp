@@ -14,7 +14,7 @@
 #include "kits/interface/ScrollView.h"
 #include "kits/interface/StringItem.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 

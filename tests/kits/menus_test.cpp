@@ -30,7 +30,7 @@
 #include "kits/interface/TabView.h"
 #include "kits/interface/Window.h"
 #include "kits/server/DisplayServer.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MessageRecorder.h"

@@ -10,7 +10,7 @@
 #include "kits/interface/Tab.h"
 #include "kits/interface/TabView.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 

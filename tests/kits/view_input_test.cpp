@@ -13,7 +13,7 @@
 #include "kits/app/Message.h"
 #include "kits/interface/View.h"
 #include "kits/interface/Window.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 
 namespace

@@ -23,7 +23,8 @@
 #include "kits/interface/Screen.h"
 #include "kits/interface/Window.h"
 #include "kits/server/DisplayServer.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/DisplayServerTestAccess.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MessageRecorder.h"
@@ -303,7 +304,7 @@ TEST_F(WindowDesktopTest, AnExposedWindowShowsItsLastFrameWhileItsThreadIsBusy)
     ASSERT_EQ(InputInjector::Expose(window), B_OK);
     InputInjector::WaitUntilProcessed();
     BBitmap screen(BRect(0, 0, 0, 0), B_RGB32);
-    ASSERT_EQ(DisplayServer::Default().CopyScreen(window->ServerWindow(), &screen), B_OK);
+    ASSERT_EQ(DisplayServerTestAccess::CopyScreen(window->ServerWindow(), &screen), B_OK);
     window->release.set_value();
     ASSERT_TRUE(Settle(window));
 

@@ -21,7 +21,7 @@
 #include "encoding/ProgressWindow.h"
 #include "kits/app/Application.h"
 #include "kits/interface/StringView.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/Harness.h"
 #include "tests/system/SystemFixture.h"
 

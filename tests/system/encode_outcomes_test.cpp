@@ -19,9 +19,9 @@
 #include "kits/interface/Button.h"
 #include "kits/interface/StatusBar.h"
 #include "kits/interface/StringView.h"
-#include "kits/server/InputInjector.h"
 #include "kits/storage/Node.h"
 #include "kits/support/TypeConstants.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/Harness.h"
 #include "tests/system/EncodeFixture.h"
 

@@ -10,7 +10,7 @@
 #include "kits/interface/Button.h"
 #include "kits/interface/Tab.h"
 #include "kits/interface/TextView.h"
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 #include "tests/harness/Harness.h"
 #include "tests/system/SystemFixture.h"
 

@@ -18,6 +18,8 @@ class InputInjector
 {
 public:
     static status_t MouseMove(const BWindow* window, BPoint where, uint32 buttons = 0);
+    // `button` is one of B_PRIMARY_MOUSE_BUTTON, B_SECONDARY_MOUSE_BUTTON and
+    // B_TERTIARY_MOUSE_BUTTON (B_BAD_VALUE for anything else).
     static status_t MouseDown(const BWindow* window, BPoint where, uint32 button = 1,
                               int32 clicks = 1);
     static status_t MouseUp(const BWindow* window, BPoint where, uint32 button = 1);
@@ -45,7 +47,8 @@ public:
     // The window loses the keyboard to another program, as a window manager tells it.
     static status_t FocusLost(const BWindow* window);
     // The screen loses the window's pixels and the window is exposed, as when a window
-    // that covered it goes (DisplayServer::CopyScreen then shows what the user sees).
+    // that covered it goes (DisplayServerTestAccess::CopyScreen then shows what the user
+    // sees).
     static status_t Expose(const BWindow* window);
 
     static void WaitUntilProcessed();

@@ -1,12 +1,14 @@
-#include "kits/server/InputInjector.h"
+#include "kits/testing/InputInjector.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 
 #include "kits/interface/Window.h"
 #include "kits/server/DisplayServer.h"
+#include "kits/server/KeyTable.h"
 #include "kits/support/InputDefs.h"
-#include "kits/support/WindowDefs.h"
+#include "kits/testing/DisplayServerTestAccess.h"
 
 namespace
 {
@@ -16,87 +18,30 @@ int32 WindowID(const BWindow* window)
     return window != nullptr ? window->ServerWindow() : 0;
 }
 
-Uint16 SDLModifiers(uint32 modifiers)
-{
-    Uint16 mod = 0;
-    if (modifiers & B_SHIFT_KEY)
-        mod |= KMOD_LSHIFT;
-    if (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY))
-        mod |= KMOD_LCTRL;
-    if (modifiers & B_OPTION_KEY)
-        mod |= KMOD_LALT;
-    return mod;
-}
-
+// The modifiers a key can hold, Command and Control being one (Ctrl).
 uint32 Held(uint32 modifiers)
 {
     return modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 }
 
-Uint8 SDLButton(uint32 button)
-{
-    if (button & B_SECONDARY_MOUSE_BUTTON)
-        return SDL_BUTTON_RIGHT;
-    if (button & B_TERTIARY_MOUSE_BUTTON)
-        return SDL_BUTTON_MIDDLE;
-    return SDL_BUTTON_LEFT;
-}
-
-Uint32 SDLButtonMask(uint32 buttons)
-{
-    Uint32 mask = 0;
-    if (buttons & B_PRIMARY_MOUSE_BUTTON)
-        mask |= SDL_BUTTON_LMASK;
-    if (buttons & B_SECONDARY_MOUSE_BUTTON)
-        mask |= SDL_BUTTON_RMASK;
-    if (buttons & B_TERTIARY_MOUSE_BUTTON)
-        mask |= SDL_BUTTON_MMASK;
-    return mask;
-}
-
+// A key code of InputDefs.h or a printable ASCII character, which is its own SDL
+// keycode (letters in lower case).
 SDL_Keycode SDLKey(int32 key)
 {
-    switch (key) {
-    case B_ENTER:
-        return SDLK_RETURN;
-    case B_TAB:
-        return SDLK_TAB;
-    case B_BACKSPACE:
-        return SDLK_BACKSPACE;
-    case B_ESCAPE:
-        return SDLK_ESCAPE;
-    case B_DELETE:
-        return SDLK_DELETE;
-    case B_INSERT:
-        return SDLK_INSERT;
-    case B_LEFT_ARROW:
-        return SDLK_LEFT;
-    case B_RIGHT_ARROW:
-        return SDLK_RIGHT;
-    case B_UP_ARROW:
-        return SDLK_UP;
-    case B_DOWN_ARROW:
-        return SDLK_DOWN;
-    case B_HOME:
-        return SDLK_HOME;
-    case B_END:
-        return SDLK_END;
-    case B_PAGE_UP:
-        return SDLK_PAGEUP;
-    case B_PAGE_DOWN:
-        return SDLK_PAGEDOWN;
-    default:
-        if (key >= 'A' && key <= 'Z')
-            return SDL_Keycode(key - 'A' + 'a');
-        if (key >= 32 && key < 127)
-            return SDL_Keycode(key);
-        return SDLK_UNKNOWN;
+    if (key >= 0 && key <= 0xff) {
+        if (SDL_Keycode sym = KeyTable::SDLKeyFor(uint8(key)); sym != SDLK_UNKNOWN)
+            return sym;
     }
+    if (key >= 'A' && key <= 'Z')
+        return SDL_Keycode(key - 'A' + 'a');
+    if (key >= 32 && key < 127)
+        return SDL_Keycode(key);
+    return SDLK_UNKNOWN;
 }
 
 status_t Push(const BWindow* window, SDL_Event& event)
 {
-    return DisplayServer::Default().PushEvent(WindowID(window), event);
+    return DisplayServerTestAccess::PushEvent(WindowID(window), event);
 }
 
 status_t PushWindowEvent(const BWindow* window, SDL_WindowEventID what)
@@ -116,7 +61,7 @@ status_t PushKey(const BWindow* window, SDL_Keycode key, bool down, uint32 modif
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = SDLModifiers(modifiers);
+    event.key.keysym.mod = KeyTable::SDLModifiers(modifiers);
     event.key.timestamp = SDL_GetTicks();
     return Push(window, event);
 }
@@ -132,19 +77,14 @@ status_t Transition(const BWindow* window, uint32 from, uint32 to)
     };
     uint32 current = normalize(from);
     uint32 wanted = normalize(to);
-    struct {
-        uint32 bits;
-        SDL_Keycode key;
-    } const keys[] = {{B_SHIFT_KEY, SDLK_LSHIFT},
-                      {B_COMMAND_KEY | B_CONTROL_KEY, SDLK_LCTRL},
-                      {B_OPTION_KEY, SDLK_LALT}};
-    for (const auto& entry : keys) {
-        bool has = (current & entry.bits) != 0;
-        bool wants = (wanted & entry.bits) != 0;
+    const uint32 groups[] = {B_SHIFT_KEY, B_COMMAND_KEY | B_CONTROL_KEY, B_OPTION_KEY};
+    for (const uint32 bits : groups) {
+        bool has = (current & bits) != 0;
+        bool wants = (wanted & bits) != 0;
         if (has == wants)
             continue;
-        current = wants ? (current | entry.bits) : (current & ~entry.bits);
-        status_t status = PushKey(window, entry.key, wants, current);
+        current = wants ? (current | bits) : (current & ~bits);
+        status_t status = PushKey(window, KeyTable::ModifierKeyFor(bits)->sdl, wants, current);
         if (status != B_OK)
             return status;
     }
@@ -167,17 +107,20 @@ status_t InputInjector::MouseMove(const BWindow* window, BPoint where, uint32 bu
     event.type = SDL_MOUSEMOTION;
     event.motion.x = Sint32(where.x);
     event.motion.y = Sint32(where.y);
-    event.motion.state = SDLButtonMask(buttons);
+    event.motion.state = KeyTable::SDLButtons(buttons);
     event.motion.timestamp = SDL_GetTicks();
     return Push(window, event);
 }
 
 status_t InputInjector::MouseDown(const BWindow* window, BPoint where, uint32 button, int32 clicks)
 {
+    const Uint8 sdlButton = KeyTable::SDLButton(button);
+    if (sdlButton == 0)
+        return B_BAD_VALUE;
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDLButton(button);
+    event.button.button = sdlButton;
     event.button.state = SDL_PRESSED;
     event.button.clicks = Uint8(std::clamp(clicks, 1, 255));
     event.button.x = Sint32(where.x);
@@ -188,10 +131,13 @@ status_t InputInjector::MouseDown(const BWindow* window, BPoint where, uint32 bu
 
 status_t InputInjector::MouseUp(const BWindow* window, BPoint where, uint32 button)
 {
+    const Uint8 sdlButton = KeyTable::SDLButton(button);
+    if (sdlButton == 0)
+        return B_BAD_VALUE;
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_MOUSEBUTTONUP;
-    event.button.button = SDLButton(button);
+    event.button.button = sdlButton;
     event.button.state = SDL_RELEASED;
     event.button.clicks = 1;
     event.button.x = Sint32(where.x);
@@ -262,9 +208,9 @@ status_t InputInjector::KeyPress(const BWindow* window, int32 key, uint32 modifi
 
 status_t InputInjector::FunctionKeyPress(const BWindow* window, uint32 key, uint32 modifiers)
 {
-    if (key < B_F1_KEY || key > B_F12_KEY)
+    const SDL_Keycode sym = KeyTable::SDLFunctionKey(key);
+    if (sym == SDLK_UNKNOWN)
         return B_BAD_VALUE;
-    const SDL_Keycode sym = SDL_Keycode(SDLK_F1 + int(key - B_F1_KEY));
     uint32 before = HeldNow();
     uint32 held = Held(modifiers);
     if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
@@ -307,7 +253,7 @@ status_t InputInjector::Drop(const BWindow* window, BPoint where,
 {
     status_t status = MouseMove(window, where);
     if (status == B_OK)
-        status = DisplayServer::Default().SetNextDropPoint(WindowID(window), where);
+        status = DisplayServerTestAccess::SetNextDropPoint(WindowID(window), where);
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_DROPBEGIN;
@@ -342,7 +288,7 @@ status_t InputInjector::FocusLost(const BWindow* window)
 
 status_t InputInjector::Expose(const BWindow* window)
 {
-    return DisplayServer::Default().LoseScreenPixels(WindowID(window));
+    return DisplayServerTestAccess::LoseScreenPixels(WindowID(window));
 }
 
 void InputInjector::WaitUntilProcessed()
