@@ -74,10 +74,7 @@ void ProgramOnDisplay::SetUp()
 {
     if (getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fFolder = fs::temp_directory_path() /
-              (std::string("tvk-e2e-") + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(fFolder);
+    ASSERT_TRUE(fTemp.IsValid());
     fs::create_directories(Home());
     fExecutable = fFolder / "tarvik";
     fs::copy_file(TVK_APP_BINARY, fExecutable);
@@ -87,8 +84,6 @@ void ProgramOnDisplay::SetUp()
 void ProgramOnDisplay::TearDown()
 {
     fProgram.reset(); // kills it if it is still running
-    if (!fFolder.empty())
-        fs::remove_all(fFolder);
 }
 
 std::vector<std::string> ProgramOnDisplay::DesktopEnvironment() const

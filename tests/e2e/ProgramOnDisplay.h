@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/harness/TempFolder.h"
 
 namespace e2e
 {
@@ -131,7 +132,9 @@ protected:
     // Gives the window the keyboard and presses these keys.
     void Keys(const std::string& window, const std::vector<std::string>& keys);
 
-    std::filesystem::path fFolder;
+    // Made first and removed last, after the program has gone.
+    harness::TempFolder fTemp;
+    const std::filesystem::path fFolder = fTemp.Path();
     std::filesystem::path fExecutable;
     std::unique_ptr<ChildProcess> fProgram;
 };

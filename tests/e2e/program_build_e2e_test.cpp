@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -39,13 +40,12 @@ class ProgramOnlyBuild : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fFolder = fs::temp_directory_path() / ("tvk-program-build-" + std::to_string(getpid()));
-        fs::remove_all(fFolder);
+        ASSERT_TRUE(fTemp.IsValid());
         fs::create_directories(fFolder / "bin");
     }
-    void TearDown() override { fs::remove_all(fFolder); }
 
-    fs::path fFolder;
+    harness::TempFolder fTemp;
+    const fs::path fFolder = fTemp.Path();
 };
 
 TEST_F(ProgramOnlyBuild, BuildsTheProgramAndWhatItReadsAndNoTest)

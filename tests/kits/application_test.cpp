@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Application.h"
 #include "kits/app/Message.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -42,19 +41,10 @@ public:
     bool launchingInReady = false;
 };
 
-std::string MakeFile(const std::filesystem::path& dir, const char* name)
-{
-    std::filesystem::path path = dir / name;
-    std::ofstream(path) << "x";
-    return path.string();
-}
-
 TEST(Application, LaunchDocumentsArriveAsOneMessageBeforeReadyToRun)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tvk-app-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    BApplication::SetLaunchArguments({MakeFile(dir, "a.wav"), MakeFile(dir, "b list.tvk")});
+    harness::TempFolder dir;
+    BApplication::SetLaunchArguments({dir.MakeFile("a.wav", "x"), dir.MakeFile("b list.tvk", "x")});
     ProbeApp app;
     app.Run();
     EXPECT_EQ(app.refsWhileLaunching, std::vector<bool>{true});
@@ -62,7 +52,6 @@ TEST(Application, LaunchDocumentsArriveAsOneMessageBeforeReadyToRun)
     EXPECT_EQ(app.readyCalls, 1);
     EXPECT_TRUE(app.launchingInReady);
     EXPECT_FALSE(app.IsLaunching());
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Application, NoDocumentsMeansNoRefsMessage)

@@ -20,40 +20,14 @@
 #include "kits/tracker/FolderModel.h"
 #include "kits/tracker/NameOrder.h"
 #include "kits/tracker/Places.h"
+#include "tests/harness/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 
-// A fresh folder under /tmp, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tvk-folder-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            fPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(fPath, fs::perms::owner_all, ignored);
-        fs::remove_all(fPath, ignored);
-    }
-    const fs::path& Path() const { return fPath; }
-    std::string operator/(const char* name) const { return (fPath / name).string(); }
-    void File(const char* name) const { std::ofstream(fPath / name) << "x"; }
-    void Folder(const char* name) const { fs::create_directory(fPath / name); }
-    void Link(const char* name, const char* target) const
-    {
-        fs::create_symlink(target, fPath / name);
-    }
-
-private:
-    fs::path fPath;
-};
+using harness::TempFolder;
 
 std::vector<std::string> Names(const FolderModel& model)
 {
@@ -88,9 +62,9 @@ public:
 TEST(Directory, WalksEveryEntryOnceWithoutDotEntriesAndRewinds)
 {
     TempFolder dir;
-    dir.File("one");
-    dir.Folder("two");
-    dir.Link("three", "one");
+    dir.MakeFile("one", "x");
+    dir.MakeFolder("two");
+    dir.MakeLink("three", "one");
 
     BDirectory directory(dir.Path().c_str());
     ASSERT_EQ(directory.InitCheck(), B_OK);
@@ -104,7 +78,7 @@ TEST(Directory, WalksEveryEntryOnceWithoutDotEntriesAndRewinds)
         BEntry entry(&ref);
         BPath path;
         ASSERT_EQ(entry.GetPath(&path), B_OK);
-        EXPECT_EQ(std::string(path.Path()), dir / ref.name.c_str());
+        EXPECT_EQ(std::string(path.Path()), dir.Path(ref.name));
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"one", "three", "two"}));
@@ -127,8 +101,8 @@ TEST(Directory, WalksEveryEntryOnceWithoutDotEntriesAndRewinds)
 TEST(Directory, RefusesWhatIsNoReadableDirectory)
 {
     TempFolder dir;
-    dir.File("file");
-    dir.Folder("locked");
+    dir.MakeFile("file", "x");
+    dir.MakeFolder("locked");
     fs::permissions(dir.Path() / "locked", fs::perms::none);
 
     struct Case {
@@ -136,13 +110,13 @@ TEST(Directory, RefusesWhatIsNoReadableDirectory)
         status_t expected;
     };
     std::vector<Case> cases = {
-        {dir / "missing", B_ENTRY_NOT_FOUND},
-        {dir / "file", B_NOT_A_DIRECTORY},
-        {dir / "missing/deeper", B_ENTRY_NOT_FOUND},
+        {dir.Path("missing"), B_ENTRY_NOT_FOUND},
+        {dir.Path("file"), B_NOT_A_DIRECTORY},
+        {dir.Path("missing/deeper"), B_ENTRY_NOT_FOUND},
         {"", B_BAD_VALUE},
     };
     if (geteuid() != 0) // root reads any folder
-        cases.push_back({dir / "locked", B_PERMISSION_DENIED});
+        cases.push_back({dir.Path("locked"), B_PERMISSION_DENIED});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         BDirectory directory(c.path.c_str());
@@ -153,7 +127,6 @@ TEST(Directory, RefusesWhatIsNoReadableDirectory)
     }
     BDirectory none(static_cast<const char*>(nullptr));
     EXPECT_EQ(none.InitCheck(), B_BAD_VALUE);
-    fs::permissions(dir.Path() / "locked", fs::perms::owner_all);
 }
 
 TEST(FolderModel, ListsFoldersFirstThenNamesAsPeopleReadThem)
@@ -162,12 +135,12 @@ TEST(FolderModel, ListsFoldersFirstThenNamesAsPeopleReadThem)
     for (const char* name : {"track 10.wav", "track 2.wav", "Track 1.wav", "track 02.wav", "b.wav",
                              "A.wav", "a.wav", ".hidden", "\u00C9cole.wav", "ecole.txt",
                              "e\u0301t\u00E9.wav", "Zebra", "broken-name\xFF"})
-        dir.File(name);
+        dir.MakeFile(name, "x");
     for (const char* name : {"Disc 10", "disc 9", ".config"})
-        dir.Folder(name);
-    dir.Link("disc 9b", "disc 9");
-    dir.Link("link.wav", "b.wav");
-    dir.Link("broken", "nowhere");
+        dir.MakeFolder(name);
+    dir.MakeLink("disc 9b", "disc 9");
+    dir.MakeLink("link.wav", "b.wav");
+    dir.MakeLink("broken", "nowhere");
 
     FolderModel model;
     ASSERT_EQ(model.SetTo(dir.Path().c_str()), B_OK);
@@ -193,9 +166,9 @@ TEST(FolderModel, ListsFoldersFirstThenNamesAsPeopleReadThem)
 TEST(FolderModel, NamesStartingWithADotShowOnlyWhenAsked)
 {
     TempFolder dir;
-    dir.File("song.wav");
-    dir.File(".hidden.wav");
-    dir.Folder(".config");
+    dir.MakeFile("song.wav", "x");
+    dir.MakeFile(".hidden.wav", "x");
+    dir.MakeFolder(".config");
     FolderModel model;
     ASSERT_EQ(model.SetTo(dir.Path().c_str()), B_OK);
     EXPECT_FALSE(model.ShowsHidden());
@@ -263,12 +236,12 @@ TEST(NameOrder, TypedLettersMatchTheStartOfANameFolded)
 TEST(FolderModel, KeepsTheCanonicalFolderAndItsOwnReference)
 {
     TempFolder dir;
-    dir.Folder("real");
-    dir.File("real/inside");
-    dir.Link("via", "real");
+    dir.MakeFolder("real");
+    dir.MakeFile("real/inside", "x");
+    dir.MakeLink("via", "real");
 
     FolderModel model;
-    ASSERT_EQ(model.SetTo((dir / "via").c_str()), B_OK);
+    ASSERT_EQ(model.SetTo(dir.Path("via").c_str()), B_OK);
     std::string real = fs::canonical(dir.Path() / "real").string();
     EXPECT_EQ(model.Path(), real);
     entry_ref ref;
@@ -278,7 +251,7 @@ TEST(FolderModel, KeepsTheCanonicalFolderAndItsOwnReference)
     EXPECT_TRUE(entry.IsDirectory());
 
     // A failed read keeps what was there.
-    EXPECT_EQ(model.SetTo((dir / "real/inside").c_str()), B_NOT_A_DIRECTORY);
+    EXPECT_EQ(model.SetTo(dir.Path("real/inside").c_str()), B_NOT_A_DIRECTORY);
     EXPECT_EQ(model.Path(), real);
     EXPECT_EQ(Names(model), std::vector<std::string>{"inside"});
 }
@@ -286,11 +259,11 @@ TEST(FolderModel, KeepsTheCanonicalFolderAndItsOwnReference)
 TEST(FolderModel, ReloadSeesChangesAndClimbsOutOfAFolderThatWentAway)
 {
     TempFolder dir;
-    dir.Folder("gone");
-    dir.Folder("gone/deeper");
+    dir.MakeFolder("gone");
+    dir.MakeFolder("gone/deeper");
     FolderModel model;
-    ASSERT_EQ(model.SetTo((dir / "gone/deeper").c_str()), B_OK);
-    dir.File("gone/deeper/new.wav");
+    ASSERT_EQ(model.SetTo(dir.Path("gone/deeper").c_str()), B_OK);
+    dir.MakeFile("gone/deeper/new.wav", "x");
     ASSERT_EQ(model.Reload(), B_OK);
     EXPECT_EQ(Names(model), std::vector<std::string>{"new.wav"});
 
@@ -308,10 +281,10 @@ TEST(FolderModel, ReloadSeesChangesAndClimbsOutOfAFolderThatWentAway)
 TEST(FolderModel, AFilterDecidesOnEveryListedEntryWithTheLinksOwnStatus)
 {
     TempFolder dir;
-    dir.File("a.wav");
-    dir.File("notes.txt");
-    dir.File(".hidden.wav");
-    dir.Link("link.wav", "a.wav");
+    dir.MakeFile("a.wav", "x");
+    dir.MakeFile("notes.txt", "x");
+    dir.MakeFile(".hidden.wav", "x");
+    dir.MakeLink("link.wav", "a.wav");
 
     NoTextFilter filter;
     FolderModel model;
@@ -328,11 +301,11 @@ TEST(FolderModel, AFilterDecidesOnEveryListedEntryWithTheLinksOwnStatus)
 TEST(FolderModel, WhatEachFlavourLetsTheUserChoose)
 {
     TempFolder dir;
-    dir.File("file");
-    dir.Folder("folder");
-    dir.Link("to-file", "file");
-    dir.Link("to-folder", "folder");
-    dir.Link("broken", "nowhere");
+    dir.MakeFile("file", "x");
+    dir.MakeFolder("folder");
+    dir.MakeLink("to-file", "file");
+    dir.MakeLink("to-folder", "folder");
+    dir.MakeLink("broken", "nowhere");
     FolderModel model;
     ASSERT_EQ(model.SetTo(dir.Path().c_str()), B_OK);
 

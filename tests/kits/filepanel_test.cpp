@@ -39,6 +39,7 @@
 #include "kits/tracker/FilePanel.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MessageRecorder.h"
+#include "tests/harness/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -103,9 +104,7 @@ class FilePanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tvk-panel-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fDir = fs::canonical(pattern);
+        ASSERT_TRUE(fTemp.IsValid());
         MakeFolderContent(fDir);
         ASSERT_EQ(BEntry(fDir.c_str()).GetRef(&fDirRef), B_OK);
 
@@ -128,8 +127,6 @@ protected:
             fLoop.join();
             fApplication.reset();
         }
-        std::error_code ignored;
-        fs::remove_all(fDir, ignored);
     }
 
     static bool Settle(BWindow* window) { return harness::Settle(window); }
@@ -260,7 +257,8 @@ protected:
         return harness::TextOf(harness::FindView(panel.Window(), "PanelPath"));
     }
 
-    fs::path fDir;
+    harness::TempFolder fTemp;
+    const fs::path fDir = fTemp.Path();
     entry_ref fDirRef;
     std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnvironment;
     Recorder fApp;
@@ -838,19 +836,26 @@ TEST_F(FilePanelTest, AFilterGivenToThePanelIsHonoured)
 }
 
 // One picture of the open panel, in a folder at a fixed path so the path shown is the
-// same on every run; a lock file keeps two runs at once from sharing it.
+// same on every run; a lock of the user's own keeps two of their runs at once from sharing
+// it, and the folder goes when the test ends.
 TEST_F(FilePanelTest, OpenPanelLooksAsRecorded)
 {
-    const fs::path folder = "/tmp/tvk-filepanel-picture";
-    FileDescriptor lock(open("/tmp/tvk-filepanel-picture.lock", O_CREAT | O_RDWR, 0600));
-    ASSERT_TRUE(lock.IsValid());
+    const std::string lockPath = (fs::temp_directory_path() /
+                                  ("tvk-filepanel-picture-" + std::to_string(geteuid()) + ".lock"))
+                                     .string();
+    FileDescriptor lock(open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.IsValid()) << lockPath;
     ASSERT_EQ(flock(lock.Get(), LOCK_EX), 0);
-    fs::remove_all(folder);
-    fs::create_directories(folder / "Albums");
-    fs::create_directories(folder / "Singles");
+    const harness::TempFolder picture(fs::path("/tmp/tvk-filepanel-picture"));
+    if (!picture.IsValid())
+        GTEST_SKIP() << "/tmp/tvk-filepanel-picture belongs to another user, whose run holds "
+                        "it or left it behind";
+    const fs::path folder = picture.Path();
+    picture.MakeFolder("Albums");
+    picture.MakeFolder("Singles");
     for (const char* name : {"Intro.wav", "Track 01.wav", "Track 02.wav", "notes.txt"})
-        std::ofstream(folder / name) << "x";
-    fs::create_symlink("Track 02.wav", folder / "latest.wav");
+        picture.MakeFile(name, "x");
+    picture.MakeLink("latest.wav", "Track 02.wav");
 
     // The places of a home of the test's own, the folder shown among them.
     const fs::path home = fDir / "home";
@@ -882,7 +887,6 @@ TEST_F(FilePanelTest, OpenPanelLooksAsRecorded)
     ShowPanel(panel);
     ClickRow(panel, "Track 01.wav");
     EXPECT_EQ(harness::CompareWithReference(panel.Window(), "filepanel_open"), "");
-    fs::remove_all(folder);
 }
 
 TEST_F(FilePanelTest, PlacesListHomeTheUserFoldersAndBookmarksAndAClickShowsOne)

@@ -1,10 +1,8 @@
 // A list view in a scroll view, driven by injected input as a person would: clicks with
 // and without modifiers, arrow keys, double click, the wheel, the scroll bar, a drop of
 // files, and a picture of a scrolled list.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "kits/app/AppDefs.h"
@@ -17,6 +15,7 @@
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -276,15 +275,10 @@ TEST_F(ListViewInputTest, ADoubleClickInvokesWithTheSelectedRow)
 TEST_F(ListViewInputTest, ADropOfThreeFilesReachesMessageReceivedWithTheRefsInOrder)
 {
     Build(3);
-    char folder[] = "/tmp/listview_drop_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    harness::TempFolder folder;
     std::vector<std::string> paths;
-    for (const char* name : {"c.wav", "a b.wav", "b.flac"}) {
-        paths.push_back(std::string(folder) + "/" + name);
-        int fd = open(paths.back().c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        close(fd);
-    }
+    for (const char* name : {"c.wav", "a b.wav", "b.flac"})
+        paths.push_back(folder.MakeFile(name));
     ASSERT_EQ(InputInjector::Drop(window, RowPoint(1), paths), B_OK);
     ASSERT_TRUE(Settle(window));
 
@@ -298,9 +292,6 @@ TEST_F(ListViewInputTest, ADropOfThreeFilesReachesMessageReceivedWithTheRefsInOr
     for (int32 i = 0; drop.FindRef("refs", i, &ref) == B_OK; i++)
         names.push_back(ref.name);
     EXPECT_EQ(names, (std::vector<std::string>{"c.wav", "a b.wav", "b.flac"}));
-    for (const std::string& path : paths)
-        unlink(path.c_str());
-    rmdir(folder);
 }
 
 TEST_F(ListViewInputTest, TheWheelScrollsThreeRowsANotchWithinTheContent)

@@ -31,8 +31,8 @@
 #include "kits/support/Errors.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MimeUpdateStandIn.h"
+#include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
-#include "tests/kits/storage_temp_dir.h"
 
 extern char** environ;
 
@@ -118,6 +118,9 @@ protected:
     }
     void TearDown() override
     {
+        // The updates run in the background: they end before the folder goes, so that
+        // none writes into it as it is removed.
+        FinishMimeDatabaseUpdates(10'000'000);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
     }
@@ -154,7 +157,7 @@ protected:
         EXPECT_TRUE(type.IsInstalled());
     }
 
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     std::string data;
     std::string config;
     BBitmap large = MakeIcon(B_LARGE_ICON, 3);
@@ -1106,6 +1109,11 @@ protected:
     {
         MimeTypeTest::SetUp();
         ASSERT_TRUE(standIn.IsValid());
+    }
+    void TearDown() override
+    {
+        standIn.Release(64);
+        MimeTypeTest::TearDown();
     }
     harness::MimeUpdateStandIn standIn{dir.Path("stand-in")};
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kits/desktop/Notification.h"
+#include "tests/harness/TempFolder.h"
 #include "tests/kits/notification_bus.h"
 
 namespace
@@ -48,9 +49,7 @@ class NotificationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tvk-notify-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fFolder = pattern;
+        ASSERT_TRUE(fTemp.IsValid());
         fRuntime = fFolder + "/runtime";
         std::filesystem::create_directory(fRuntime);
         setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
@@ -61,8 +60,6 @@ protected:
     {
         fService.reset();
         fBus.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(fFolder, ignored);
     }
 
     // A private bus listening at `socketPath`; its address, or empty.
@@ -87,7 +84,8 @@ protected:
         return *fService;
     }
 
-    std::string fFolder;
+    harness::TempFolder fTemp;
+    const std::string fFolder = fTemp.Path().string();
     std::string fRuntime;
     std::unique_ptr<PrivateBus> fBus;
     std::unique_ptr<MockNotificationService> fService;

@@ -30,7 +30,7 @@
 #include "kits/storage/Entry.h"
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
-#include "tests/kits/storage_temp_dir.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -176,7 +176,7 @@ protected:
         EXPECT_TRUE(notice.hasSignature);
     }
 
-    StorageTempDir fTemp;
+    harness::TempFolder fTemp;
     Watcher fWatcher;
     const std::string fRecorder = TVK_ARGV_RECORDER;
 };

@@ -18,7 +18,7 @@
 #include "kits/storage/NodeInfo.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/TypeConstants.h"
-#include "tests/kits/storage_temp_dir.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(node.SetTo(path.c_str()), B_OK);
     }
 
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     std::string path;
     BNode node;
 };
@@ -272,7 +272,7 @@ private:
 
 TEST(BusyExecutableTest, WritingOpensReadOnlyAndAttributesStillWork)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     std::string program = dir.Path("program");
     std::filesystem::copy_file(TVK_RESOURCE_PROBE, program);

@@ -10,7 +10,7 @@
 #include "kits/storage/Entry.h"
 #include "kits/storage/Path.h"
 #include "kits/storage/StorageDefs.h"
-#include "tests/kits/storage_temp_dir.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ protected:
         file = dir.MakeFile("music/song.wav", "RIFF");
     }
 
-    StorageTempDir dir;
+    harness::TempFolder dir;
     std::string root;
     std::string file;
 };

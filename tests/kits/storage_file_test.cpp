@@ -11,7 +11,7 @@
 #include "kits/storage/File.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/TypeConstants.h"
-#include "tests/kits/storage_temp_dir.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -33,7 +33,7 @@ protected:
         return text;
     }
 
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
 };
 
 TEST_F(FileTest, OpenModesCreateEraseAndAppend)

@@ -17,8 +17,8 @@
 #include "kits/storage/Resources.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/TypeConstants.h"
+#include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_app_resources.h"
-#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {
@@ -150,7 +150,7 @@ TEST(AppFileInfoTest, ReadsWhatTheExecutableSaysOfItself)
 
 TEST(AppFileInfoTest, FileWithoutResourcesAnswersNothing)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     std::string path = dir.MakeFile("plain", "no resources here");
     BFile file(path.c_str(), B_READ_ONLY);
@@ -217,7 +217,7 @@ status_t ResourcesStatus(const std::string& path)
 
 TEST(ResourcesTest, DamagedExecutablesGiveAnError)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     const std::vector<uint8> elf = ReadWhole(TVK_RESOURCE_PROBE);
     SectionPlace place;
@@ -270,7 +270,7 @@ TEST(ResourcesTest, ExecutableWithTheSectionRemovedHasNoResources)
 {
     if (system("command -v objcopy > /dev/null") != 0)
         GTEST_SKIP() << "objcopy is not installed";
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     std::string stripped = dir.Path("stripped");
     std::string command = std::string("objcopy --remove-section ") + kResourceSection + " '" +

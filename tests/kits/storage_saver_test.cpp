@@ -22,8 +22,8 @@
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
 #include "kits/support/Errors.h"
+#include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
-#include "tests/kits/storage_temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +44,7 @@ struct Refusal {
     status_t opening;
 };
 
-std::vector<Refusal> Refusals(const StorageTempDir& dir)
+std::vector<Refusal> Refusals(const harness::TempFolder& dir)
 {
     mkfifo(dir.Path("pipe").c_str(), 0600);
     fs::create_directory(dir.Path("folder"));
@@ -67,7 +67,7 @@ std::vector<Refusal> Refusals(const StorageTempDir& dir)
 
 TEST(FileSaver, RefusesAnythingButARegularFileAndLeavesItAsItWas)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     for (const Refusal& c : Refusals(dir)) {
         SCOPED_TRACE(c.what);
@@ -93,7 +93,7 @@ TEST(FileSaver, RefusesAnythingButARegularFileAndLeavesItAsItWas)
 
 TEST(FileSaver, ASaveThroughALinkReplacesTheFileAndKeepsTheLink)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     fs::create_directory(dir.Path("real"));
     const std::string target = dir.MakeFile("real/list", "old");
@@ -123,7 +123,7 @@ TEST(FileSaver, ASaveThroughALinkReplacesTheFileAndKeepsTheLink)
 
 TEST(FileSaver, ASaveGivenUpOrDroppedLeavesTheOldFileAndNoOther)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     const std::string target = dir.MakeFile("list", "old");
     for (bool abandon : {true, false}) {
@@ -143,7 +143,7 @@ TEST(FileSaver, ASaveGivenUpOrDroppedLeavesTheOldFileAndNoOther)
 
 TEST(OpenRegularFile, OpensARegularFileAndRefusesTheRestWithoutBlocking)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     for (const Refusal& c : Refusals(dir)) {
         SCOPED_TRACE(c.what);
@@ -220,7 +220,7 @@ const KeepCase kKeepCases[] = {
 
 TEST(FileSaver, ASaveKeepsModeOwnerAttributesAndLinksReplacedOrInPlace)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     int number = 0;
     for (const KeepCase& c : kKeepCases) {
@@ -280,7 +280,7 @@ TEST(FileSaver, ASaveKeepsModeOwnerAttributesAndLinksReplacedOrInPlace)
 
 TEST(FileSaver, InPlaceASaveGivenUpOrDroppedChangesNothing)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     fs::create_directories(dir.Path("locked"));
     const std::string target = dir.Path("locked/list");
@@ -344,7 +344,7 @@ const FailCase kFailCases[] = {
 
 TEST(FileSaver, InPlaceAFailedSaveLeavesTheOldBytesOrSaysTheFileIsIncomplete)
 {
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     int number = 0;
     for (const FailCase& c : kFailCases) {

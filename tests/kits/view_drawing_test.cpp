@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/BitmapPNG.h"
@@ -12,6 +11,7 @@
 #include "kits/interface/View.h"
 #include "kits/interface/Window.h"
 #include "tests/harness/AppFixture.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -274,14 +274,11 @@ TEST_F(ViewDrawingTest, WindowBufferRoundTripsThroughPNG)
     ShowAndSettle(window);
     auto buffer = Snapshot(window);
 
-    char path[] = "/tmp/view_png_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(WritePNG(*buffer, path), B_OK);
+    harness::TempFolder folder;
+    const std::string path = folder.Path("buffer.png");
+    ASSERT_EQ(WritePNG(*buffer, path.c_str()), B_OK);
     std::unique_ptr<BBitmap> read;
-    ASSERT_EQ(ReadPNG(path, &read), B_OK);
-    unlink(path);
+    ASSERT_EQ(ReadPNG(path.c_str(), &read), B_OK);
     ASSERT_EQ(read->Width(), buffer->Width());
     ASSERT_EQ(read->Height(), buffer->Height());
     for (int y = 0; y < buffer->Height(); y++) {

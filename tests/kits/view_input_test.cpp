@@ -2,11 +2,9 @@
 // view under the pointer, mouse capture, keys to the focus view, Tab order, the close
 // box, modal windows and file drops.
 #include <chrono>
-#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "kits/app/AppDefs.h"
@@ -15,6 +13,7 @@
 #include "kits/interface/Window.h"
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -307,16 +306,10 @@ TEST_F(ViewInputTest, ModalWindowTakesTheInputOfTheOtherWindows)
 
 TEST_F(ViewInputTest, ADropOfThreeFilesArrivesAsOneMessageWithTheRefsInOrder)
 {
-    char folder[] = "/tmp/view_drop_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    harness::TempFolder folder;
     std::vector<std::string> paths;
-    for (const char* name : {"b.wav", "a.wav", "c d.wav"}) {
-        std::string path = std::string(folder) + "/" + name;
-        int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        paths.push_back(path);
-    }
+    for (const char* name : {"b.wav", "a.wav", "c d.wav"})
+        paths.push_back(folder.MakeFile(name));
     ASSERT_EQ(InputInjector::Drop(window, BPoint(120, 30), paths), B_OK);
     ASSERT_TRUE(Settle(window));
 
@@ -331,10 +324,7 @@ TEST_F(ViewInputTest, ADropOfThreeFilesArrivesAsOneMessageWithTheRefsInOrder)
     entry_ref ref;
     for (int32 i = 0; drop.FindRef("refs", i, &ref) == B_OK; i++) {
         names.push_back(ref.name);
-        EXPECT_EQ(ref.directoryPath, folder);
+        EXPECT_EQ(ref.directoryPath, folder.Path().string());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"b.wav", "a.wav", "c d.wav"}));
-    for (const std::string& path : paths)
-        unlink(path.c_str());
-    rmdir(folder);
 }

@@ -1,6 +1,5 @@
 #include "tests/system/SystemFixture.h"
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -20,13 +19,7 @@ namespace fs = std::filesystem;
 
 void SystemTest::SetUp()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A case of a table of cases is named "Test/Case": one folder, not one in another.
-    std::string name = info->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    folder = fs::temp_directory_path() / ("tvk-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    ASSERT_TRUE(temp.IsValid());
     executable = MakeFile("tarvik", "stand-in executable");
     // The desktop database of the test's own.
     setenv("XDG_DATA_HOME", Path("xdg-data").c_str(), 1);
@@ -43,7 +36,6 @@ void SystemTest::TearDown()
             ADD_FAILURE() << "the application did not quit";
     }
     app.reset();
-    fs::remove_all(folder);
 }
 
 void SystemTest::Launch(const std::vector<std::string>& documents, bool makeApp)
@@ -83,10 +75,7 @@ bool SystemTest::WaitForQuit()
 
 std::string SystemTest::MakeFile(const std::string& name, const std::string& bytes)
 {
-    fs::path path = folder / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return temp.MakeFile(name, bytes);
 }
 
 std::string SystemTest::ReadFile(const std::string& path)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/TFApp.h"
+#include "tests/harness/TempFolder.h"
 
 class BButton;
 class BWindow;
@@ -49,7 +50,9 @@ protected:
     // anything). Must be called before Launch; files the test makes are theirs.
     void BecomeOrdinaryUser();
 
-    std::filesystem::path folder;
+    // Made first and removed last, after the application has gone.
+    harness::TempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     std::string executable;
     std::unique_ptr<TFApp> app;
     std::thread loop;

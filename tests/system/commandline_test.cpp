@@ -17,6 +17,7 @@
 #include "kits/app/Messenger.h"
 #include "kits/app/Roster.h"
 #include "kits/storage/Entry.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -113,10 +114,8 @@ public:
 
 TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
 {
-    namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("tvk-launch-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const std::string record = (folder / "argv").string();
+    harness::TempFolder folder;
+    const std::string record = folder.Path("argv");
     setenv("TVK_ARGV_RECORD", record.c_str(), 1);
 
     auto* watcher = new QuitWatcher;
@@ -146,13 +145,13 @@ TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
     be_roster->StopWatching(BMessenger(watcher));
     watcher->Lock();
     watcher->Quit();
-    fs::remove_all(folder);
 }
 
 TEST(TarvikLaunch, AMissingEncoderIsAnError)
 {
+    harness::TempFolder folder;
     entry_ref missing;
-    ASSERT_EQ(BEntry("/tmp/tvk-no-such-encoder").GetRef(&missing), B_OK);
+    ASSERT_EQ(BEntry(folder.Path("no-such-encoder").c_str()).GetRef(&missing), B_OK);
     team_id team = -1;
     EXPECT_NE(TarvikLaunch(&missing, "", "a.wav", "", &team), B_OK);
     EXPECT_EQ(TarvikLaunch(nullptr, "", "a.wav", "", &team), B_BAD_VALUE);

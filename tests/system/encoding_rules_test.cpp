@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "encoding/OutputName.h"
 #include "encoding/OutputSnapshot.h"
 #include "encoding/RunReport.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -176,21 +176,14 @@ TEST(RunReport, TheSummarySaysHowManyAndHowLong)
 class OutputSnapshotTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tvk-snapshot-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { ASSERT_TRUE(temp.IsValid()); }
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temp.MakeFile(name, bytes);
     }
 
-    fs::path folder;
+    harness::TempFolder temp;
+    const fs::path folder = temp.Path();
 };
 
 TEST_F(OutputSnapshotTest, OnlyWhatTheEncoderMadeOrChangedIsRemoved)

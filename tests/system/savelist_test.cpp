@@ -25,6 +25,7 @@
 #include "kits/interface/Window.h"
 #include "kits/storage/Entry.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/TempFolder.h"
 #include "tests/system/SystemFixture.h"
 
 namespace
@@ -121,16 +122,6 @@ const SaveCase kCases[] = {
 class SaveListTest : public SystemTest, public ::testing::WithParamInterface<SaveCase>
 {
 protected:
-    void TearDown() override
-    {
-        // Put back what was locked, so that the folders can go.
-        for (const fs::path& locked : lockedFolders)
-            fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
-        SystemTest::TearDown();
-        std::error_code ignored;
-        fs::remove_all(shared, ignored);
-    }
-
     fs::path Shown(const SaveCase& c) const
     {
         return (c.base == Base::kTest ? folder : shared) / c.where;
@@ -139,8 +130,7 @@ protected:
     // As root: the file or folder the case saves over, and the shared folder.
     void Arrange(const SaveCase& c)
     {
-        shared = folder.string() + "-shared";
-        fs::create_directories(shared);
+        ASSERT_TRUE(sharedFolder.IsValid());
         ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
         fs::create_directories(folder / "Albums");
         std::ofstream(folder / "Albums" / "inside.wav") << "x";
@@ -174,8 +164,8 @@ protected:
         return names;
     }
 
-    fs::path shared;
-    std::vector<fs::path> lockedFolders;
+    harness::TempFolder sharedFolder;
+    const fs::path shared = sharedFolder.Path();
     struct stat before = {};
     BWindow* panel = nullptr;
 };
@@ -194,7 +184,6 @@ TEST_P(SaveListTest, ThroughThePanel)
         fs::permissions(base,
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-        lockedFolders.push_back(base);
         ASSERT_NE(access(base.c_str(), W_OK), 0) << "the folder still takes new files";
     }
     ASSERT_NO_FATAL_FAILURE(Launch());

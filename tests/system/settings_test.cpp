@@ -10,6 +10,7 @@
 #include "app/TFApp.h"
 #include "kits/storage/Node.h"
 #include "kits/support/TypeConstants.h"
+#include "tests/harness/TempFolder.h"
 
 namespace
 {
@@ -23,8 +24,7 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("tvk-settings-" + std::to_string(getpid()));
-        fs::create_directories(folder);
+        ASSERT_TRUE(temp.IsValid());
         executable = (folder / "tarvik").string();
         std::ofstream(executable) << "not really a program";
         BApplication::SetLaunchArguments({});
@@ -36,11 +36,7 @@ protected:
         defaultLocation = MakeProgram("bin/oggenc");
         setenv("PATH", (folder / "bin").c_str(), 1);
     }
-    void TearDown() override
-    {
-        setenv("PATH", savedPath.c_str(), 1);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
     std::string MakeProgram(const std::string& name, bool executable = true)
     {
@@ -66,7 +62,8 @@ protected:
         return size < 0 ? std::string("<error>") : std::string(buffer, size_t(size));
     }
 
-    fs::path folder;
+    harness::TempFolder temp{harness::TempFolder::kWithUserAttributes};
+    const fs::path folder = temp.Path();
     std::string executable;
     std::string savedPath;
     std::string defaultLocation;

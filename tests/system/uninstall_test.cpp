@@ -16,8 +16,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
-#include "tests/kits/storage_temp_dir.h"
 
 namespace
 {
@@ -89,7 +89,7 @@ TEST_P(UninstallTest, TheListKeepsItsLinksModeOwnerAndAttributes)
     const UninstallCase& c = GetParam();
     if (c.otherOwner && geteuid() != 0)
         GTEST_SKIP() << "only root may give a file away";
-    StorageTempDir dir;
+    harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
     const fs::path home = dir.Path("home");
     // What the install recorded, and what the program's first start wrote.
