@@ -2,13 +2,10 @@
 // each type, and Go() waiting in a plain thread or in a window's thread that keeps
 // drawing meanwhile.
 #include <atomic>
-#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <vector>
 
-#include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/interface/Alert.h"
 #include "kits/interface/Button.h"
@@ -18,6 +15,8 @@
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/MessageRecorder.h"
+#include "tests/harness/RecordingLooper.h"
 
 namespace
 {
@@ -80,30 +79,15 @@ public:
     std::promise<int32> answered;
 };
 
-// Keeps the answers of alerts; the test waits on it without touching the alerts, which
+// The which of the count-th answer of the alerts, or -100 when it did not come in time.
+// The test waits on what the answers' looper kept, without touching the alerts, which
 // delete themselves.
-class RecordingLooper : public BLooper
+int32 WhichOfAnswer(const harness::MessageRecorder& answers, size_t count)
 {
-public:
-    RecordingLooper() : BLooper("Answers") {}
-    void MessageReceived(BMessage* message) override
-    {
-        std::lock_guard guard(mutex);
-        messages.push_back(*message);
-        arrived.notify_all();
-    }
-    // The which of the count-th answer, or -100 when it did not come in time.
-    int32 WhichOfAnswer(size_t count)
-    {
-        std::unique_lock lock(mutex);
-        if (!arrived.wait_for(lock, 10s, [&] { return messages.size() >= count; }))
-            return -100;
-        return messages[count - 1].GetInt32("which", -1);
-    }
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<BMessage> messages;
-};
+    if (!answers.WaitForCount(count))
+        return -100;
+    return answers.Messages()[count - 1].GetInt32("which", -1);
+}
 
 using AlertTest = AppFixture;
 
@@ -253,14 +237,13 @@ TEST_F(AlertTest, EachTypeHasItsIconAndGoWithAnInvokerSendsTheAnswer)
          [](rgb_color c) { return c.red > 200 && c.green > 180 && c.blue < 120; }},
     };
     const rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
-    RecordingLooper* answers = new RecordingLooper();
-    answers->Run();
+    auto answers = harness::RecordingLooper::Start("Answers");
     size_t count = 0;
 
     for (const Case& c : cases) {
         BAlert* alert =
             new BAlert(c.name, "Text", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, c.type);
-        ASSERT_EQ(alert->Go(new BInvoker(new BMessage(kAnswered), answers)), B_OK);
+        ASSERT_EQ(alert->Go(new BInvoker(new BMessage(kAnswered), answers.get())), B_OK);
         ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
         ASSERT_TRUE(Settle(alert));
         auto shot = Snapshot(alert);
@@ -270,21 +253,18 @@ TEST_F(AlertTest, EachTypeHasItsIconAndGoWithAnInvokerSendsTheAnswer)
         EXPECT_NE(shot->ColorAt(5, 60), panel) << c.name << ": the band behind the icon";
 
         ASSERT_TRUE(harness::AnswerAlert(c.name, "OK"));
-        EXPECT_EQ(answers->WhichOfAnswer(++count), 0) << c.name;
+        EXPECT_EQ(WhichOfAnswer(answers->recorder, ++count), 0) << c.name;
     }
 
     // The empty type has neither icon nor band.
     BAlert* plain =
         new BAlert("Plain", "Text", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_EMPTY_ALERT);
-    ASSERT_EQ(plain->Go(new BInvoker(new BMessage(kAnswered), answers)), B_OK);
+    ASSERT_EQ(plain->Go(new BInvoker(new BMessage(kAnswered), answers.get())), B_OK);
     ASSERT_TRUE(harness::WaitFor([&] { return !plain->IsHidden(); }));
     ASSERT_TRUE(Settle(plain));
     EXPECT_EQ(Snapshot(plain)->ColorAt(5, 30), panel);
     ASSERT_TRUE(harness::AnswerAlert("Plain", "OK"));
-    EXPECT_EQ(answers->WhichOfAnswer(++count), 0);
-
-    answers->Lock();
-    answers->Quit();
+    EXPECT_EQ(WhichOfAnswer(answers->recorder, ++count), 0);
 }
 
 TEST_F(AlertTest, WhileAnAlertIsShownTheOtherWindowsTakeNoClicks)

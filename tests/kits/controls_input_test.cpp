@@ -3,10 +3,8 @@
 // button, and what setting values from code does and does not send.
 #include <cmath>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <vector>
 
-#include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/CheckBox.h"
@@ -17,7 +15,8 @@
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
-#include "tests/harness/MessageRecorder.h"
+#include "tests/harness/RecordingLooper.h"
+#include "tests/harness/RecordingWindow.h"
 
 namespace
 {
@@ -27,33 +26,7 @@ constexpr uint32 kToggle = 'TOGL';
 constexpr uint32 kEnter = 'ENTR';
 constexpr uint32 kModified = 'MODF';
 
-using Recorder = harness::MessageRecorder;
-
-class RecordingWindow : public BWindow
-{
-public:
-    RecordingWindow(BRect frame, const char* title)
-        : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
-    {
-    }
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what == kPress || message->what == kToggle || message->what == kEnter ||
-            message->what == kModified)
-            recorder.Record(message);
-        else
-            BWindow::MessageReceived(message);
-    }
-    Recorder recorder;
-};
-
-class RecordingLooper : public BLooper
-{
-public:
-    RecordingLooper() : BLooper("Recorder") {}
-    void MessageReceived(BMessage* message) override { recorder.Record(message); }
-    Recorder recorder;
-};
+using harness::RecordingWindow;
 
 class ControlsInputTest : public AppFixture
 {
@@ -61,7 +34,8 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        window = new RecordingWindow(BRect(100, 100, 419, 239), "Controls");
+        window = new RecordingWindow(BRect(100, 100, 419, 239), "Controls",
+                                     {kPress, kToggle, kEnter, kModified});
         BView* back = new BView(window->Bounds(), "BackView", B_FOLLOW_ALL_SIDES, 0);
         back->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
         window->AddChild(back);
@@ -129,18 +103,16 @@ TEST_F(ControlsInputTest, AButtonClickPostsItsMessageWithWhenAndSourceToTheWindo
 
 TEST_F(ControlsInputTest, AButtonWithATargetSendsThereAndNotToItsWindow)
 {
-    RecordingLooper* looper = new RecordingLooper();
-    looper->Run();
+    auto looper = harness::RecordingLooper::Start("Recorder");
     window->Lock();
-    EXPECT_EQ(button->SetTarget(looper), B_OK);
+    EXPECT_EQ(button->SetTarget(looper.get()), B_OK);
     window->Unlock();
 
     harness::Click(button);
-    EXPECT_TRUE(harness::WaitFor([&] { return looper->recorder.Count(kPress) == 1; }));
+    EXPECT_TRUE(looper->recorder.WaitForCount(kPress, 1));
+    ASSERT_TRUE(harness::Settle(window));
+    EXPECT_EQ(looper->recorder.Messages().size(), 1u);
     EXPECT_EQ(window->recorder.Count(kPress), 0u);
-
-    looper->Lock();
-    looper->Quit();
 }
 
 TEST_F(ControlsInputTest, AReleaseOutsideTheButtonDoesNotInvoke)

@@ -34,6 +34,8 @@
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MessageRecorder.h"
+#include "tests/harness/RecordingLooper.h"
+#include "tests/harness/RecordingWindow.h"
 
 namespace
 {
@@ -45,30 +47,12 @@ constexpr uint32 kExit = 'CLOS';
 constexpr uint32 kReadme = 'RDME';
 constexpr uint32 kButton = 'BTTN';
 
-bool IsMenuCommand(uint32 what)
-{
-    return what == kNew || what == kSave || what == kOpen || what == kExit || what == kReadme ||
-           what == B_ABOUT_REQUESTED;
-}
+// What the menus send: the window records these.
+const std::vector<uint32> kMenuCommands = {kNew, kSave, kOpen, kExit, kReadme, B_ABOUT_REQUESTED};
 
 using Recorder = harness::MessageRecorder;
-
-class RecordingWindow : public BWindow
-{
-public:
-    RecordingWindow(BRect frame, const char* title)
-        : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
-    {
-    }
-    void MessageReceived(BMessage* message) override
-    {
-        if (IsMenuCommand(message->what))
-            recorder.Record(message);
-        else
-            BWindow::MessageReceived(message);
-    }
-    Recorder recorder;
-};
+using harness::RecordingLooper;
+using harness::RecordingWindow;
 
 // Counts the presses that reach it.
 class PressView : public BView
@@ -77,14 +61,6 @@ public:
     explicit PressView(BRect frame) : BView(frame, "PressView", B_FOLLOW_ALL_SIDES, 0) {}
     void MouseDown(BPoint) override { presses++; }
     std::atomic<int> presses = 0;
-};
-
-class RecordingLooper : public BLooper
-{
-public:
-    RecordingLooper() : BLooper("AboutTarget") {}
-    void MessageReceived(BMessage* message) override { recorder.Record(message); }
-    Recorder recorder;
 };
 
 // The bit-rate menu as the options panel builds it.
@@ -160,11 +136,10 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        aboutTarget = new RecordingLooper();
-        aboutTarget->Run();
+        aboutTarget = RecordingLooper::Start("AboutTarget");
 
-        window = new RecordingWindow(BRect(100, 100, 419, 299), "Menus");
-        bar = MainMenuBar(aboutTarget);
+        window = new RecordingWindow(BRect(100, 100, 419, 299), "Menus", kMenuCommands);
+        bar = MainMenuBar(aboutTarget.get());
         window->AddChild(bar);
         BRect backFrame = window->Bounds();
         backFrame.top = bar->Frame().bottom + 1;
@@ -185,8 +160,7 @@ protected:
     void TearDown() override
     {
         AppFixture::TearDown();
-        aboutTarget->Lock();
-        aboutTarget->Quit();
+        aboutTarget.reset();
     }
 
     // The centre of a title of a bar, in its window's coordinates.
@@ -256,7 +230,7 @@ protected:
         return window->recorder.Messages().size() + aboutTarget->recorder.Messages().size();
     }
 
-    RecordingLooper* aboutTarget = nullptr;
+    RecordingLooper::Running aboutTarget;
     RecordingWindow* window = nullptr;
     BMenuBar* bar = nullptr;
     BView* back = nullptr;
@@ -679,7 +653,7 @@ TEST_F(MenusTest, APressOutsideTheOpenMenuClosesItAndDoesNothingElse)
         }
     } emptied{window, list};
     auto* button = new BButton(BRect(10, 120, 84, 144), "Button", "Button", new BMessage(kButton));
-    button->SetTarget(aboutTarget);
+    button->SetTarget(aboutTarget.get());
     window->Lock();
     back->AddChild(list);
     back->AddChild(button);
@@ -832,7 +806,7 @@ TEST_F(MenusTest, AShortcutOfTheWindowsOwnComesBeforeAnItemsAndGoesToItsTarget)
 {
     window->Lock();
     window->AddShortcut('Q', B_COMMAND_KEY, new BMessage(kReadme));
-    window->AddShortcut('N', 0, new BMessage(B_ABOUT_REQUESTED), aboutTarget);
+    window->AddShortcut('N', 0, new BMessage(B_ABOUT_REQUESTED), aboutTarget.get());
     EXPECT_TRUE(window->HasShortcut('q', B_COMMAND_KEY));
     EXPECT_TRUE(window->HasShortcut('n', 0)) << "Command is always one of the keys";
     EXPECT_FALSE(window->HasShortcut('q', B_SHIFT_KEY));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -21,7 +19,6 @@
 #include <vector>
 
 #include "kits/app/AppDefs.h"
-#include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
 #include "kits/app/Roster.h"
@@ -30,6 +27,7 @@
 #include "kits/storage/Entry.h"
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
+#include "tests/harness/RecordingLooper.h"
 #include "tests/harness/TempFolder.h"
 
 namespace
@@ -50,30 +48,34 @@ struct Notice {
     std::string statusLine;
 };
 
-// Collects the roster's notices and lets the test wait for one.
-class NoticeLooper : public BLooper
+// A notice of the roster, as its message tells it.
+Notice NoticeOf(const BMessage& message)
+{
+    Notice notice{message.what, entry_ref(), -1, false, -1, -1, false, "", ""};
+    message.FindRef("be:ref", &notice.ref);
+    message.FindInt32("be:team", &notice.team);
+    std::string signature;
+    notice.hasSignature = message.FindString("be:signature", &signature) == B_OK;
+    message.FindInt32("be:exit_status", &notice.exitStatus);
+    message.FindInt32("be:signal", &notice.signal);
+    notice.hasLastLines = message.FindString("be:last_lines", &notice.lastLines) == B_OK;
+    message.FindString("be:status_line", &notice.statusLine);
+    return notice;
+}
+
+// Collects the roster's notices in a looper of its own, quit when the test ends, and lets
+// the test wait for one.
+class Watcher
 {
 public:
-    NoticeLooper() : BLooper("notices") {}
+    Watcher() : fLooper(harness::RecordingLooper::Start("notices")) {}
 
-    void MessageReceived(BMessage* message) override
-    {
-        Notice notice{message->what, entry_ref(), -1, false, -1, -1, false, "", ""};
-        message->FindRef("be:ref", &notice.ref);
-        message->FindInt32("be:team", &notice.team);
-        std::string signature;
-        notice.hasSignature = message->FindString("be:signature", &signature) == B_OK;
-        message->FindInt32("be:exit_status", &notice.exitStatus);
-        message->FindInt32("be:signal", &notice.signal);
-        notice.hasLastLines = message->FindString("be:last_lines", &notice.lastLines) == B_OK;
-        message->FindString("be:status_line", &notice.statusLine);
-        std::lock_guard guard(fMutex);
-        fNotices.push_back(notice);
-        fCondition.notify_all();
-    }
+    BMessenger Messenger() const { return BMessenger(fLooper.get()); }
+    // Until the looper has handled everything sent to it before this call.
+    bool WaitForIdle() const { return fLooper->WaitForIdle(); }
 
     // The quit notice for `team`, waited for until the deadline.
-    bool WaitForQuit(team_id team, Notice* found)
+    bool WaitForQuit(team_id team, Notice* found) const
     {
         return WaitFor(
             [&](const Notice& notice) {
@@ -83,50 +85,32 @@ public:
     }
 
     // The first notice that `matches`, waited for until the deadline.
-    bool WaitFor(const std::function<bool(const Notice&)>& matches, Notice* found)
+    bool WaitFor(const std::function<bool(const Notice&)>& matches, Notice* found) const
     {
-        std::unique_lock lock(fMutex);
-        return fCondition.wait_for(lock, kDeadline, [&] {
-            for (const Notice& notice : fNotices) {
-                if (matches(notice)) {
-                    *found = notice;
-                    return true;
+        return fLooper->recorder.WaitUntil(
+            [&](const std::vector<BMessage>& messages) {
+                for (const BMessage& message : messages) {
+                    const Notice notice = NoticeOf(message);
+                    if (matches(notice)) {
+                        *found = notice;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            kDeadline);
     }
 
-    std::vector<Notice> Notices()
+    std::vector<Notice> Notices() const
     {
-        std::lock_guard guard(fMutex);
-        return fNotices;
+        std::vector<Notice> notices;
+        for (const BMessage& message : fLooper->recorder.Messages())
+            notices.push_back(NoticeOf(message));
+        return notices;
     }
 
 private:
-    std::mutex fMutex;
-    std::condition_variable fCondition;
-    std::vector<Notice> fNotices;
-};
-
-// A running notice looper, quit when the test ends.
-class Watcher
-{
-public:
-    Watcher() : fLooper(new NoticeLooper) { fLooper->Run(); }
-    ~Watcher()
-    {
-        if (fLooper->Lock())
-            fLooper->Quit();
-    }
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
-
-    NoticeLooper* operator->() const { return fLooper; }
-    BMessenger Messenger() const { return BMessenger(fLooper); }
-
-private:
-    NoticeLooper* fLooper;
+    harness::RecordingLooper::Running fLooper;
 };
 
 entry_ref RefFor(const std::string& path)
@@ -171,7 +155,7 @@ protected:
     void WaitForQuit(team_id team, const std::string& program)
     {
         Notice notice;
-        ASSERT_TRUE(fWatcher->WaitForQuit(team, &notice)) << "no quit notice for " << program;
+        ASSERT_TRUE(fWatcher.WaitForQuit(team, &notice)) << "no quit notice for " << program;
         EXPECT_EQ(notice.ref, RefFor(program));
         EXPECT_TRUE(notice.hasSignature);
     }
@@ -298,12 +282,12 @@ TEST_F(RosterTest, StopWatchingEndsTheNoticesAndGoneWatchersAreDropped)
     team_id team = -1;
     ASSERT_EQ(be_roster->Launch(&recorder, 0, nullptr, &team), B_OK);
     WaitForQuit(team, fRecorder);
-    ASSERT_TRUE(stopped->WaitForIdle());
-    ASSERT_TRUE(launchesOnly->WaitForIdle());
-    EXPECT_TRUE(stopped->Notices().empty());
-    ASSERT_EQ(launchesOnly->Notices().size(), 1u);
-    EXPECT_EQ(launchesOnly->Notices()[0].what, uint32(B_SOME_APP_LAUNCHED));
-    EXPECT_EQ(launchesOnly->Notices()[0].team, team);
+    ASSERT_TRUE(stopped.WaitForIdle());
+    ASSERT_TRUE(launchesOnly.WaitForIdle());
+    EXPECT_TRUE(stopped.Notices().empty());
+    ASSERT_EQ(launchesOnly.Notices().size(), 1u);
+    EXPECT_EQ(launchesOnly.Notices()[0].what, uint32(B_SOME_APP_LAUNCHED));
+    EXPECT_EQ(launchesOnly.Notices()[0].team, team);
 
     EXPECT_EQ(be_roster->StartWatching(BMessenger(), B_REQUEST_QUIT), B_BAD_VALUE);
 }
@@ -389,7 +373,7 @@ protected:
     Notice Quit(team_id team)
     {
         Notice notice{};
-        EXPECT_TRUE(fWatcher->WaitForQuit(team, &notice)) << "no quit notice for " << team;
+        EXPECT_TRUE(fWatcher.WaitForQuit(team, &notice)) << "no quit notice for " << team;
         return notice;
     }
 
@@ -481,7 +465,7 @@ TEST_F(RosterProbeTest, StatusLinesComeAtMostEveryTenthOfASecondAndEndBeforeTheQ
     const team_id team = Launch({"status", "1000", "pause"}, B_LAUNCH_READ_ERRORS);
     // The last status is sent once its tenth of a second has passed, while the probe stays.
     Notice last{};
-    ASSERT_TRUE(fWatcher->WaitFor(
+    ASSERT_TRUE(fWatcher.WaitFor(
         [&](const Notice& notice) {
             return notice.what == B_SOME_APP_STATUS_LINE && notice.team == team &&
                    notice.statusLine == "[1000 of 1000]";
@@ -497,7 +481,7 @@ TEST_F(RosterProbeTest, StatusLinesComeAtMostEveryTenthOfASecondAndEndBeforeTheQ
 
     std::vector<std::string> statuses;
     bool quitSeen = false;
-    for (const Notice& notice : fWatcher->Notices()) {
+    for (const Notice& notice : fWatcher.Notices()) {
         if (notice.team != team)
             continue;
         if (notice.what == B_SOME_APP_QUIT) {
@@ -511,8 +495,8 @@ TEST_F(RosterProbeTest, StatusLinesComeAtMostEveryTenthOfASecondAndEndBeforeTheQ
     EXPECT_EQ(statuses.back(), "[1000 of 1000]");
     EXPECT_LE(statuses.size(), size_t(2 + elapsed / TeamTable::kStatusInterval))
         << "status lines were not held back";
-    ASSERT_TRUE(quitOnly->WaitForIdle());
-    for (const Notice& notice : quitOnly->Notices()) {
+    ASSERT_TRUE(quitOnly.WaitForIdle());
+    for (const Notice& notice : quitOnly.Notices()) {
         EXPECT_NE(notice.what, uint32(B_SOME_APP_STATUS_LINE));
     }
 }

@@ -27,7 +27,7 @@
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/AppFixture.h"
 #include "tests/harness/Harness.h"
-#include "tests/harness/MessageRecorder.h"
+#include "tests/harness/RecordingWindow.h"
 
 namespace
 {
@@ -38,11 +38,11 @@ constexpr uint32 kBusy = FourCC("BUSY");
 const char* const kButtons[] = {"First", "Second", "Third", "Fourth"};
 
 // Four buttons in a row under a menu bar; records what the buttons and the menu send.
-class ButtonsWindow : public BWindow
+class ButtonsWindow : public harness::RecordingWindow
 {
 public:
     ButtonsWindow(BRect frame, const char* title)
-        : BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
+        : harness::RecordingWindow(frame, title, {kPressed, kChosen})
     {
         bar = new BMenuBar(BRect(0, 0, 10, 10), "Bar");
         BMenu* menu = new BMenu("Menu");
@@ -61,12 +61,10 @@ public:
 
     void MessageReceived(BMessage* message) override
     {
-        if (message->what == kPressed || message->what == kChosen)
-            recorder.Record(message);
-        else if (message->what == kBusy)
+        if (message->what == kBusy)
             WaitUntilReleased();
         else
-            BWindow::MessageReceived(message);
+            harness::RecordingWindow::MessageReceived(message);
     }
 
     // Holds the window's thread, as a long job would, until Release.
@@ -86,7 +84,6 @@ public:
     }
 
     BMenuBar* bar = nullptr;
-    harness::MessageRecorder recorder;
     std::promise<void> release;
     std::atomic<bool> busy = false;
 };

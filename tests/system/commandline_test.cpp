@@ -1,22 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 #include "encoding/CommandLine.h"
 #include "encoding/TarvikLaunch.h"
 #include "kits/app/AppDefs.h"
-#include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
 #include "kits/app/Roster.h"
 #include "kits/storage/Entry.h"
+#include "tests/harness/RecordingLooper.h"
 #include "tests/harness/TempFolder.h"
 
 namespace
@@ -90,37 +88,14 @@ TEST(CommandLine, TheFileIsAlwaysOneArgumentAndNeverAnOption)
             << "[" << c.before << "][" << c.path << "][" << c.after << "]";
 }
 
-// Receives the roster's quit notices.
-class QuitWatcher : public BLooper
-{
-public:
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what != B_SOME_APP_QUIT)
-            return;
-        std::lock_guard guard(mutex);
-        quits++;
-        quit.notify_all();
-    }
-    bool WaitForQuit(std::chrono::seconds deadline)
-    {
-        std::unique_lock lock(mutex);
-        return quit.wait_for(lock, deadline, [this] { return quits > 0; });
-    }
-    std::mutex mutex;
-    std::condition_variable quit;
-    int quits = 0;
-};
-
 TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
 {
     harness::TempFolder folder;
     const std::string record = folder.Path("argv");
     setenv("TVK_ARGV_RECORD", record.c_str(), 1);
 
-    auto* watcher = new QuitWatcher;
-    watcher->Run();
-    ASSERT_EQ(be_roster->StartWatching(BMessenger(watcher), B_REQUEST_QUIT), B_OK);
+    auto watcher = harness::RecordingLooper::Start("quit watcher", {B_SOME_APP_QUIT});
+    ASSERT_EQ(be_roster->StartWatching(BMessenger(watcher.get()), B_REQUEST_QUIT), B_OK);
 
     entry_ref encoder;
     ASSERT_EQ(BEntry(TVK_ARGV_RECORDER).GetRef(&encoder), B_OK);
@@ -129,7 +104,7 @@ TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
     EXPECT_GT(team, 0);
 
     // The notice of its end tells that the record is complete.
-    ASSERT_TRUE(watcher->WaitForQuit(std::chrono::seconds(20)));
+    ASSERT_TRUE(watcher->recorder.WaitForCount(B_SOME_APP_QUIT, 1, std::chrono::seconds(20)));
     std::ifstream file(record, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Arguments recorded;
@@ -142,9 +117,7 @@ TEST(TarvikLaunch, TheEncoderGetsTheArgumentsOfTheLine)
     recorded.erase(recorded.begin()); // the program's own path
     EXPECT_EQ(recorded, (Arguments{"-b", "192", "/music/two words.wav", "", "end"}));
 
-    be_roster->StopWatching(BMessenger(watcher));
-    watcher->Lock();
-    watcher->Quit();
+    be_roster->StopWatching(BMessenger(watcher.get()));
 }
 
 TEST(TarvikLaunch, AMissingEncoderIsAnError)

@@ -36,6 +36,7 @@
 #include "kits/storage/NodeInfo.h"
 #include "kits/testing/InputInjector.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RecordingLooper.h"
 #include "tests/system/EncodeFixture.h"
 #include "tests/system/SystemFixture.h"
 
@@ -317,34 +318,22 @@ TEST_F(EncodeTest, EncodersThatFailOrAreKilledLetTheRunGoOnAndAreToldAtTheEnd)
     EXPECT_TRUE(WaitForRunEnd());
 }
 
-// Tells when the roster has announced a program's end, after the watchers before it.
-class QuitSeen : public BLooper
-{
-public:
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what == B_SOME_APP_QUIT)
-            quits++;
-    }
-    std::atomic<int> quits = 0;
-};
-
 TEST_F(EncodeTest, OtherProgramsQuittingAndNoticesWithoutAFileChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchWithRows({Path("a.wav"), Path("b.wav")}, true));
     ClickEncode();
     ASSERT_TRUE(WaitForLaunches(1));
 
-    auto* seen = new QuitSeen;
-    seen->Run();
-    ASSERT_EQ(be_roster->StartWatching(BMessenger(seen), B_REQUEST_QUIT), B_OK);
+    // Tells when the roster has announced the other program's end, after the watchers
+    // before it.
+    auto seen = harness::RecordingLooper::Start("quit seen", {B_SOME_APP_QUIT});
+    ASSERT_EQ(be_roster->StartWatching(BMessenger(seen.get()), B_REQUEST_QUIT), B_OK);
     entry_ref other;
     ASSERT_EQ(BEntry(TVK_ARGV_RECORDER).GetRef(&other), B_OK);
     ASSERT_EQ(be_roster->Launch(&other, 0, nullptr), B_OK);
-    ASSERT_TRUE(harness::WaitFor([&] { return seen->quits > 0; }));
-    be_roster->StopWatching(BMessenger(seen));
-    seen->Lock();
-    seen->Quit();
+    ASSERT_TRUE(seen->recorder.WaitForCount(B_SOME_APP_QUIT, 1));
+    be_roster->StopWatching(BMessenger(seen.get()));
+    seen.reset();
 
     BMessage anonymous(B_SOME_APP_QUIT);
     ASSERT_EQ(app->PostMessage(&anonymous), B_OK);

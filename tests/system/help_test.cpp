@@ -25,28 +25,13 @@
 #include "kits/interface/Alert.h"
 #include "kits/interface/Button.h"
 #include "tests/harness/Harness.h"
-#include "tests/harness/MessageRecorder.h"
+#include "tests/harness/RecordingLooper.h"
 #include "tests/system/SystemFixture.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-// Counts the programs the roster starts.
-class LaunchWatcher : public BLooper
-{
-public:
-    LaunchWatcher() : BLooper("launch watcher") {}
-    void MessageReceived(BMessage* message) override
-    {
-        if (message->what == B_SOME_APP_LAUNCHED)
-            launches.Record(message);
-        else
-            BLooper::MessageReceived(message);
-    }
-    harness::MessageRecorder launches;
-};
 
 // An environment variable set (without a value: unset) for the test, put back as it was
 // afterwards.
@@ -133,18 +118,17 @@ protected:
                                              "text/plain=tvk-text.desktop;\n"
                                              "text/html=tvk-web.desktop;\n");
 
-        watcher = new LaunchWatcher;
-        watcher->Run();
-        ASSERT_EQ(be_roster->StartWatching(BMessenger(watcher), B_REQUEST_LAUNCHED), B_OK);
+        // Counts the programs the roster starts.
+        watcher = harness::RecordingLooper::Start("launch watcher", {B_SOME_APP_LAUNCHED});
+        ASSERT_EQ(be_roster->StartWatching(BMessenger(watcher.get()), B_REQUEST_LAUNCHED), B_OK);
     }
 
     void TearDown() override
     {
         fs::current_path(previousFolder);
-        if (watcher != nullptr) {
-            be_roster->StopWatching(BMessenger(watcher));
-            if (watcher->Lock())
-                watcher->Quit();
+        if (watcher) {
+            be_roster->StopWatching(BMessenger(watcher.get()));
+            watcher.reset();
         }
         SystemTest::TearDown();
         env.clear();
@@ -152,7 +136,7 @@ protected:
 
     std::string Record() const { return Path("record"); }
 
-    size_t Launches() const { return watcher->launches.Count(B_SOME_APP_LAUNCHED); }
+    size_t Launches() const { return watcher->recorder.Count(B_SOME_APP_LAUNCHED); }
 
     // Waits for the stand-in's record of the one launch expected since `before`.
     std::vector<std::string> WaitForLaunch(size_t before)
@@ -204,7 +188,7 @@ protected:
 
     fs::path programFolder;
     fs::path previousFolder;
-    LaunchWatcher* watcher = nullptr; // deletes itself when it quits
+    harness::RecordingLooper::Running watcher;
     std::vector<std::unique_ptr<ScopedEnv>> env;
 };
 
