@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "kits/app/Application.h"
 #include "kits/interface/Bitmap.h"
@@ -38,6 +40,24 @@ namespace harness
 
 namespace
 {
+
+// The build's screenshots folder, or, for a user other than its owner (who could not
+// write the owner's shots), a folder of their own under $TMPDIR or /tmp.
+std::filesystem::path ScreenshotFolder()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(TVK_SCREENSHOT_DIR, error);
+    struct stat st;
+    if (stat(TVK_SCREENSHOT_DIR, &st) == 0 && st.st_uid == geteuid())
+        return TVK_SCREENSHOT_DIR;
+    fs::path base = fs::temp_directory_path(error);
+    if (error)
+        base = "/tmp";
+    const fs::path own = base / ("tvk-screenshots-" + std::to_string(geteuid()));
+    fs::create_directories(own, error);
+    return own;
+}
 
 std::vector<int32> WindowTokens()
 {
@@ -426,9 +446,9 @@ std::string TextOf(BView* view)
 std::string CompareWithReference(BWindow* window, const char* name)
 {
     namespace fs = std::filesystem;
-    fs::create_directories(TVK_SCREENSHOT_DIR);
-    const std::string shotPath = std::string(TVK_SCREENSHOT_DIR) + "/" + name + ".png";
-    const std::string diffPath = std::string(TVK_SCREENSHOT_DIR) + "/" + name + "-diff.png";
+    const fs::path shots = ScreenshotFolder();
+    const std::string shotPath = (shots / (std::string(name) + ".png")).string();
+    const std::string diffPath = (shots / (std::string(name) + "-diff.png")).string();
     const std::string referencePath = std::string(TVK_TEST_DATA) + "/" + name + ".png";
 
     Settle(window);

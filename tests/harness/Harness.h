@@ -69,10 +69,11 @@ bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* te
 bool IsEnabled(BView* control);
 std::string TextOf(BView* view);
 
-// Writes the window's pixels to <build folder>/screenshots/<name>.png and compares them
-// with tests/data/<name>.png; on a difference writes <name>-diff.png beside the shot
-// and returns a description of the difference (empty when equal). A missing reference
-// is written from the shot (so a first run records it) and reported as a failure.
+// Writes the window's pixels to <build folder>/screenshots/<name>.png (for a user other
+// than that folder's owner: $TMPDIR/tvk-screenshots-<uid>/) and compares them with
+// tests/data/<name>.png; on a difference writes <name>-diff.png beside the shot and
+// returns a description of the difference (empty when equal). A missing reference is
+// written from the shot (so a first run records it) and reported as a failure.
 std::string CompareWithReference(BWindow* window, const char* name);
 
 } // namespace harness
