@@ -70,6 +70,13 @@ enum class Outcome {
     kFolderKept, // the folder that is there still is, with what it held
 };
 
+// Whose the file there before the save is.
+enum class Owner {
+    kSaver,   // the user who saves
+    kAnother, // another user's: root's when the one who saves is an ordinary user, else
+              // nobody's; only root can make such a file
+};
+
 struct SaveCase {
     const char* name;
     bool ordinaryUser;
@@ -78,7 +85,7 @@ struct SaveCase {
     std::string typed;
     bool existing;      // a file with kOld is there before the save
     mode_t mode;        // its mode
-    uid_t owner;        // its owner and group
+    Owner owner;        // its owner and group
     const char* answer; // the button pressed in "ReplaceFile"; null: no question asked
     const char* alert;  // the save alert shown; null: none
     Outcome outcome;
@@ -92,31 +99,31 @@ std::ostream& operator<<(std::ostream& out, const SaveCase& c)
 
 const SaveCase kCases[] = {
     // name, ordinary user, base, where, typed, existing, mode, owner, answer, alert, outcome
-    {"Mode600Kept", false, Base::kTest, "", "private.tvk", true, 0600, 0, "Replace", nullptr,
-     Outcome::kReplaced},
-    {"RootKeepsAnotherUsersOwner", false, Base::kTest, "", "theirs.tvk", true, 0640, kNobody,
-     "Replace", nullptr, Outcome::kReplaced},
-    {"Name243Bytes", false, Base::kTest, "", std::string(239, 'a') + ".tvk", false, 0, 0, nullptr,
-     nullptr, Outcome::kCreated},
-    {"Name250Bytes", false, Base::kTest, "", std::string(246, 'b') + ".tvk", false, 0, 0, nullptr,
-     nullptr, Outcome::kCreated},
-    {"Name255BytesReplaced", false, Base::kTest, "", std::string(251, 'c') + ".tvk", true, 0644, 0,
-     "Replace", nullptr, Outcome::kReplaced},
-    {"Name300Bytes", false, Base::kTest, "", std::string(296, 'd') + ".tvk", false, 0, 0, nullptr,
-     "SaveOpenError", Outcome::kNoFile},
-    {"MissingSubfolder", false, Base::kTest, "", "nosuch/list.tvk", false, 0, 0, nullptr,
-     "SaveOpenError", Outcome::kNoFile},
-    {"ExistingFolder", false, Base::kTest, "", "Albums", false, 0, 0, nullptr, "SaveOpenError",
-     Outcome::kFolderKept},
-    {"ReplaceReplaces", false, Base::kTest, "", "replace.tvk", true, 0644, 0, "Replace", nullptr,
-     Outcome::kReplaced},
-    {"CancelKeepsTheFile", false, Base::kTest, "", "keep.tvk", true, 0644, 0, "Cancel", nullptr,
-     Outcome::kUntouched},
+    {"Mode600Kept", false, Base::kTest, "", "private.tvk", true, 0600, Owner::kSaver, "Replace",
+     nullptr, Outcome::kReplaced},
+    {"RootKeepsAnotherUsersOwner", false, Base::kTest, "", "theirs.tvk", true, 0640,
+     Owner::kAnother, "Replace", nullptr, Outcome::kReplaced},
+    {"Name243Bytes", false, Base::kTest, "", std::string(239, 'a') + ".tvk", false, 0,
+     Owner::kSaver, nullptr, nullptr, Outcome::kCreated},
+    {"Name250Bytes", false, Base::kTest, "", std::string(246, 'b') + ".tvk", false, 0,
+     Owner::kSaver, nullptr, nullptr, Outcome::kCreated},
+    {"Name255BytesReplaced", false, Base::kTest, "", std::string(251, 'c') + ".tvk", true, 0644,
+     Owner::kSaver, "Replace", nullptr, Outcome::kReplaced},
+    {"Name300Bytes", false, Base::kTest, "", std::string(296, 'd') + ".tvk", false, 0,
+     Owner::kSaver, nullptr, "SaveOpenError", Outcome::kNoFile},
+    {"MissingSubfolder", false, Base::kTest, "", "nosuch/list.tvk", false, 0, Owner::kSaver,
+     nullptr, "SaveOpenError", Outcome::kNoFile},
+    {"ExistingFolder", false, Base::kTest, "", "Albums", false, 0, Owner::kSaver, nullptr,
+     "SaveOpenError", Outcome::kFolderKept},
+    {"ReplaceReplaces", false, Base::kTest, "", "replace.tvk", true, 0644, Owner::kSaver, "Replace",
+     nullptr, Outcome::kReplaced},
+    {"CancelKeepsTheFile", false, Base::kTest, "", "keep.tvk", true, 0644, Owner::kSaver, "Cancel",
+     nullptr, Outcome::kUntouched},
     // The ordinary user's cases come last: a process that became that user stays it.
     {"WritableFileInALockedFolderInPlace", true, Base::kTest, "locked", "list.tvk", true, 0644,
-     kNobody, "Replace", nullptr, Outcome::kInPlace, true},
-    {"OwnerThatCannotBeKeptInPlace", true, Base::kShared, "", "shared.tvk", true, 0666, 0,
-     "Replace", nullptr, Outcome::kInPlace},
+     Owner::kSaver, "Replace", nullptr, Outcome::kInPlace, true},
+    {"OwnerThatCannotBeKeptInPlace", true, Base::kShared, "", "shared.tvk", true, 0666,
+     Owner::kAnother, "Replace", nullptr, Outcome::kInPlace},
 };
 
 class SaveListTest : public SystemTest, public ::testing::WithParamInterface<SaveCase>
@@ -127,11 +134,22 @@ protected:
         return (c.base == Base::kTest ? folder : shared) / c.where;
     }
 
-    // As root: the file or folder the case saves over, and the shared folder.
+    // Before anyone becomes an ordinary user: the file or folder the case saves over, and
+    // the shared folder, which the ordinary user may write.
     void Arrange(const SaveCase& c)
     {
+        const bool rootSaves = geteuid() == 0 && !c.ordinaryUser;
+        const bool nobodySaves = geteuid() == 0 && c.ordinaryUser;
+        if (c.owner == Owner::kSaver) {
+            ownerUid = nobodySaves ? kNobody : geteuid();
+            ownerGid = nobodySaves ? kNobody : getegid();
+        } else {
+            ownerUid = ownerGid = rootSaves ? kNobody : 0;
+        }
         ASSERT_TRUE(sharedFolder.IsValid());
-        ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
+        }
         fs::create_directories(folder / "Albums");
         std::ofstream(folder / "Albums" / "inside.wav") << "x";
         fs::create_directories(Shown(c));
@@ -140,7 +158,7 @@ protected:
         const fs::path target = Shown(c) / c.typed;
         std::ofstream(target, std::ios::binary) << kOld;
         ASSERT_EQ(setxattr(target.c_str(), "user.note", "mine", 4, 0), 0);
-        ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chown(target.c_str(), ownerUid, ownerGid), 0);
         ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
         ASSERT_EQ(stat(target.c_str(), &before), 0);
     }
@@ -166,6 +184,8 @@ protected:
 
     harness::TempFolder sharedFolder;
     const fs::path shared = sharedFolder.Path();
+    uid_t ownerUid = 0; // of the file there before
+    gid_t ownerGid = 0;
     struct stat before = {};
     BWindow* panel = nullptr;
 };
@@ -173,6 +193,8 @@ protected:
 TEST_P(SaveListTest, ThroughThePanel)
 {
     const SaveCase& c = GetParam();
+    if (c.owner == Owner::kAnother && geteuid() != 0)
+        GTEST_SKIP() << "only root may make a file of another user to save over";
     ASSERT_NO_FATAL_FAILURE(Arrange(c));
     const fs::path base = Shown(c);
     const fs::path target = base / c.typed;
@@ -238,8 +260,8 @@ TEST_P(SaveListTest, ThroughThePanel)
     if (c.existing && c.outcome != Outcome::kNoFile) {
         // Kept, whichever way the file was written.
         EXPECT_EQ(after.st_mode & 07777, c.mode);
-        EXPECT_EQ(after.st_uid, c.owner);
-        EXPECT_EQ(after.st_gid, c.owner);
+        EXPECT_EQ(after.st_uid, ownerUid);
+        EXPECT_EQ(after.st_gid, ownerGid);
         EXPECT_EQ(Attribute(target, "user.note"), "mine");
     }
     switch (c.outcome) {
