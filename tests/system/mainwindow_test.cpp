@@ -162,10 +162,13 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
     case ExitWay::CloseBox:
         harness::CloseBox(window);
         break;
-    case ExitWay::CtrlQ:
-        // To the keyboard, which the main window has: the window goes with the press.
-        ASSERT_EQ(InputInjector::KeyPress(nullptr, 'q', B_COMMAND_KEY), B_OK);
+    case ExitWay::CtrlQ: {
+        // To the keyboard, which the main window has: the window goes with the press, so
+        // the injected release may find no window to take it.
+        const status_t status = InputInjector::KeyPress(nullptr, 'q', B_COMMAND_KEY);
+        ASSERT_TRUE(status == B_OK || status == B_BAD_VALUE) << status;
         break;
+    }
     }
     ASSERT_TRUE(WaitForQuit());
     EXPECT_GE(watch.Count(), 1);
