@@ -57,6 +57,17 @@ public:
     std::string linkMimeType = "unset";
 };
 
+// A directory that cannot be opened at `path`: it gives `expected` and lists nothing.
+void ExpectRefused(const std::string& path, status_t expected)
+{
+    SCOPED_TRACE(path);
+    BDirectory directory(path.c_str());
+    EXPECT_EQ(directory.InitCheck(), expected);
+    entry_ref ref;
+    EXPECT_NE(directory.GetNextRef(&ref), B_OK);
+    EXPECT_EQ(directory.CountEntries(), 0);
+}
+
 } // namespace
 
 TEST(Directory, WalksEveryEntryOnceWithoutDotEntriesAndRewinds)
@@ -102,31 +113,21 @@ TEST(Directory, RefusesWhatIsNoReadableDirectory)
 {
     TempFolder dir;
     dir.MakeFile("file", "x");
-    dir.MakeFolder("locked");
-    fs::permissions(dir.Path() / "locked", fs::perms::none);
-
-    struct Case {
-        std::string path;
-        status_t expected;
-    };
-    std::vector<Case> cases = {
-        {dir.Path("missing"), B_ENTRY_NOT_FOUND},
-        {dir.Path("file"), B_NOT_A_DIRECTORY},
-        {dir.Path("missing/deeper"), B_ENTRY_NOT_FOUND},
-        {"", B_BAD_VALUE},
-    };
-    if (geteuid() != 0) // root reads any folder
-        cases.push_back({dir.Path("locked"), B_PERMISSION_DENIED});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        BDirectory directory(c.path.c_str());
-        EXPECT_EQ(directory.InitCheck(), c.expected);
-        entry_ref ref;
-        EXPECT_NE(directory.GetNextRef(&ref), B_OK);
-        EXPECT_EQ(directory.CountEntries(), 0);
-    }
+    ExpectRefused(dir.Path("missing"), B_ENTRY_NOT_FOUND);
+    ExpectRefused(dir.Path("file"), B_NOT_A_DIRECTORY);
+    ExpectRefused(dir.Path("missing/deeper"), B_ENTRY_NOT_FOUND);
+    ExpectRefused("", B_BAD_VALUE);
     BDirectory none(static_cast<const char*>(nullptr));
     EXPECT_EQ(none.InitCheck(), B_BAD_VALUE);
+}
+
+TEST(Directory, RefusesAFolderTheUserMayNotRead)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any folder";
+    TempFolder dir;
+    fs::permissions(dir.MakeFolder("locked"), fs::perms::none);
+    ExpectRefused(dir.Path("locked"), B_PERMISSION_DENIED);
 }
 
 TEST(FolderModel, ListsFoldersFirstThenNamesAsPeopleReadThem)

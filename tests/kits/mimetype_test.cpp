@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "kits/storage/MimeType.h"
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/Errors.h"
+#include "tests/harness/CaseName.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MimeUpdateStandIn.h"
 #include "tests/harness/TempFolder.h"
@@ -854,6 +856,11 @@ struct KeptCase {
     bool inPlace;    // the file's folder takes no new file
 };
 
+std::ostream& operator<<(std::ostream& out, const KeptCase& c)
+{
+    return out << c.name;
+}
+
 const KeptCase kKeptCases[] = {
     {"mode 600", 0600, 0, false, false},
     {"mode 644", 0644, 0, false, false},
@@ -868,6 +875,12 @@ const KeptCase kKeptCases[] = {
 // The files the database rewrites, each over an old one of its kind.
 enum class Rewritten { kMimeApps, kPackage, kIcon };
 
+std::ostream& operator<<(std::ostream& out, Rewritten file)
+{
+    const char* const names[] = {"mimeapps.list", "the package file", "the large icon"};
+    return out << names[int(file)];
+}
+
 constexpr const char* kOtherApps = "[Default Applications]\ntext/plain=editor.desktop;\n";
 constexpr const char* kOtherPackage =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -877,7 +890,8 @@ constexpr const char* kOtherPackage =
     "  </mime-type>\n"
     "</mime-info>\n";
 
-class MimeTypeKeptFilesTest : public MimeTypeTest
+class MimeTypeKeptFilesTest : public MimeTypeTest,
+                              public ::testing::WithParamInterface<std::tuple<Rewritten, KeptCase>>
 {
 protected:
     std::string PathOf(Rewritten file) const
@@ -948,79 +962,81 @@ protected:
     }
 };
 
-TEST_F(MimeTypeKeptFilesTest, EveryFileTheDatabaseRewritesKeepsModeOwnerAttributesAndLinks)
+TEST_P(MimeTypeKeptFilesTest, EveryFileTheDatabaseRewritesKeepsModeOwnerAttributesAndLinks)
 {
     namespace fs = std::filesystem;
-    int number = 0;
-    for (Rewritten file : {Rewritten::kMimeApps, Rewritten::kPackage, Rewritten::kIcon}) {
-        for (const KeptCase& c : kKeptCases) {
-            const char* names[] = {"mimeapps.list", "the package file", "the large icon"};
-            SCOPED_TRACE(std::string(names[int(file)]) + ", " + c.name);
-            if (c.otherOwner && geteuid() != 0)
-                continue;
-            const std::string base = dir.Path("case-" + std::to_string(++number));
-            data = base + "/data";
-            config = base + "/config";
-            setenv("XDG_DATA_HOME", data.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            const std::string path = PathOf(file);
-            std::string old = file == Rewritten::kMimeApps  ? kOtherApps
-                              : file == Rewritten::kPackage ? kOtherPackage
-                                                            : "";
-            fs::create_directories(base);
-            if (file == Rewritten::kIcon) {
-                ASSERT_EQ(WritePNG(MakeIcon(B_LARGE_ICON, 50), (base + "/icon.png").c_str()), B_OK);
-                old = ReadFile(base + "/icon.png");
-                fs::remove(base + "/icon.png");
-            }
-            const std::string real = Arrange(c, base, path, old);
-            struct stat before;
-            ASSERT_EQ(stat(real.c_str(), &before), 0);
-            std::optional<FolderLock> lock;
-            if (c.inPlace) {
-                lock.emplace(fs::path(real).parent_path().string());
-                ASSERT_TRUE(lock->IsLocked());
-            }
-
-            ASSERT_NO_FATAL_FAILURE(InstallFull());
-            switch (file) {
-            case Rewritten::kMimeApps:
-                EXPECT_EQ(ReadFile(real),
-                          std::string(kOtherApps) + kType + "=TarvikOggVorbisFrontend.desktop;\n");
-                break;
-            case Rewritten::kPackage: {
-                const std::string xml = ReadFile(real);
-                EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
-                EXPECT_NE(xml.find(std::string(" type=\"") + kType + "\">"), std::string::npos)
-                    << xml;
-                break;
-            }
-            case Rewritten::kIcon: {
-                std::unique_ptr<BBitmap> picture;
-                ASSERT_EQ(ReadPNG(real.c_str(), &picture), B_OK);
-                ExpectSameColours(large, *picture);
-                break;
-            }
-            }
-            ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
-            if (file == Rewritten::kIcon)
-                continue; // deleting the type removes the icon, and the link to it
-
-            // Deleting the type rewrites the file again, back to what it held.
-            BMimeType type(kType);
-            ASSERT_EQ(type.Delete(), B_OK);
-            EXPECT_EQ(type.UnreadableFile(), nullptr);
-            if (file == Rewritten::kMimeApps) {
-                EXPECT_EQ(ReadFile(real), kOtherApps);
-            } else {
-                const std::string xml = ReadFile(real);
-                EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
-                EXPECT_EQ(xml.find(kType), std::string::npos) << xml;
-            }
-            ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
-        }
+    const auto& [file, c] = GetParam();
+    if (c.otherOwner && geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
+    const std::string base = dir.Path().string();
+    const std::string path = PathOf(file);
+    std::string old = file == Rewritten::kMimeApps  ? kOtherApps
+                      : file == Rewritten::kPackage ? kOtherPackage
+                                                    : "";
+    if (file == Rewritten::kIcon) {
+        ASSERT_EQ(WritePNG(MakeIcon(B_LARGE_ICON, 50), (base + "/icon.png").c_str()), B_OK);
+        old = ReadFile(base + "/icon.png");
+        fs::remove(base + "/icon.png");
     }
+    const std::string real = Arrange(c, base, path, old);
+    struct stat before;
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+    std::optional<FolderLock> lock;
+    if (c.inPlace) {
+        lock.emplace(fs::path(real).parent_path().string());
+        ASSERT_TRUE(lock->IsLocked());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    switch (file) {
+    case Rewritten::kMimeApps:
+        EXPECT_EQ(ReadFile(real),
+                  std::string(kOtherApps) + kType + "=TarvikOggVorbisFrontend.desktop;\n");
+        break;
+    case Rewritten::kPackage: {
+        const std::string xml = ReadFile(real);
+        EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
+        EXPECT_NE(xml.find(std::string(" type=\"") + kType + "\">"), std::string::npos) << xml;
+        break;
+    }
+    case Rewritten::kIcon: {
+        std::unique_ptr<BBitmap> picture;
+        ASSERT_EQ(ReadPNG(real.c_str(), &picture), B_OK);
+        ExpectSameColours(large, *picture);
+        break;
+    }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
+    if (file == Rewritten::kIcon)
+        return; // deleting the type removes the icon, and the link to it
+
+    // Deleting the type rewrites the file again, back to what it held.
+    BMimeType type(kType);
+    ASSERT_EQ(type.Delete(), B_OK);
+    EXPECT_EQ(type.UnreadableFile(), nullptr);
+    if (file == Rewritten::kMimeApps) {
+        EXPECT_EQ(ReadFile(real), kOtherApps);
+    } else {
+        const std::string xml = ReadFile(real);
+        EXPECT_NE(xml.find("<mime-type type=\"application/x-other\">"), std::string::npos);
+        EXPECT_EQ(xml.find(kType), std::string::npos) << xml;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKept(c, path, real, before));
 }
+
+std::string KeptFileCaseName(const ::testing::TestParamInfo<MimeTypeKeptFilesTest::ParamType>& info)
+{
+    std::ostringstream file;
+    file << std::get<0>(info.param);
+    return harness::CaseName(file.str()) + harness::CaseName(std::get<1>(info.param).name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MimeTypeKeptFilesTest,
+                         ::testing::Combine(::testing::Values(Rewritten::kMimeApps,
+                                                              Rewritten::kPackage,
+                                                              Rewritten::kIcon),
+                                            ::testing::ValuesIn(kKeptCases)),
+                         KeptFileCaseName);
 
 // ---- Files the database cannot read
 

@@ -22,6 +22,7 @@
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
 #include "kits/support/Errors.h"
+#include "tests/harness/CaseName.h"
 #include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
 
@@ -203,6 +204,11 @@ struct KeepCase {
     bool inPlace;    // the file's folder takes no new file
 };
 
+std::ostream& operator<<(std::ostream& out, const KeepCase& c)
+{
+    return out << c.name;
+}
+
 const KeepCase kKeepCases[] = {
     {"mode 600", 0600, 0, false, false},
     {"mode 644", 0644, 0, false, false},
@@ -218,65 +224,71 @@ const KeepCase kKeepCases[] = {
 
 } // namespace
 
-TEST(FileSaver, ASaveKeepsModeOwnerAttributesAndLinksReplacedOrInPlace)
+class FileSaverKeepTest : public ::testing::TestWithParam<KeepCase>
 {
+};
+
+TEST_P(FileSaverKeepTest, ASaveKeepsModeOwnerAttributesAndLinksReplacedOrInPlace)
+{
+    const KeepCase& c = GetParam();
+    if (c.otherOwner && geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
     harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
-    int number = 0;
-    for (const KeepCase& c : kKeepCases) {
-        SCOPED_TRACE(c.name);
-        if (c.otherOwner && geteuid() != 0)
-            continue; // only root may give a file away
-        const std::string base = dir.Path(std::to_string(++number));
-        fs::create_directories(base + "/real");
-        fs::create_directories(base + "/links");
-        const std::string target = base + "/real/list";
-        ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, "old", c.mode, c.otherOwner ? kNobody : 0));
-        std::string path = target;
-        if (c.links == 1) {
-            path = base + "/links/list";
-            fs::create_symlink("../real/list", path);
-        } else if (c.links == 2) {
-            path = base + "/links/list";
-            fs::create_symlink(base + "/links/step", path);
-            fs::create_symlink("../real/list", base + "/links/step");
-        }
-        struct stat before;
-        ASSERT_EQ(stat(target.c_str(), &before), 0);
-        std::optional<FolderLock> lock;
-        if (c.inPlace) {
-            lock.emplace(base + "/real");
-            ASSERT_TRUE(lock->IsLocked());
-        }
-        {
-            FileSaver saver(path.c_str());
-            ASSERT_EQ(saver.InitCheck(), B_OK);
-            EXPECT_EQ(saver.WritesInPlace(), c.inPlace);
-            ASSERT_EQ(saver.Write("new contents", 12), B_OK);
-            ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
-            ASSERT_EQ(saver.Commit(), B_OK);
-            EXPECT_FALSE(saver.LeftIncomplete());
-        }
-        if (c.links == 1) {
-            EXPECT_EQ(fs::read_symlink(path), "../real/list");
-        }
-        if (c.links == 2) {
-            EXPECT_EQ(fs::read_symlink(path), base + "/links/step");
-            EXPECT_EQ(fs::read_symlink(base + "/links/step"), "../real/list");
-        }
-        EXPECT_EQ(Contents(target), "new contents");
-        struct stat after;
-        ASSERT_EQ(lstat(target.c_str(), &after), 0);
-        EXPECT_TRUE(S_ISREG(after.st_mode));
-        EXPECT_EQ(after.st_mode & 07777, c.mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
-        EXPECT_EQ(Attribute(target, "user.note"), "mine");
-        EXPECT_EQ(Attribute(target, "user.mime_type"), "text/plain");
-        EXPECT_EQ(Names(base + "/real"), std::set<std::string>{"list"}) << "a file was left";
+    const std::string base = dir.Path().string();
+    fs::create_directories(base + "/real");
+    fs::create_directories(base + "/links");
+    const std::string target = base + "/real/list";
+    ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, "old", c.mode, c.otherOwner ? kNobody : 0));
+    std::string path = target;
+    if (c.links == 1) {
+        path = base + "/links/list";
+        fs::create_symlink("../real/list", path);
+    } else if (c.links == 2) {
+        path = base + "/links/list";
+        fs::create_symlink(base + "/links/step", path);
+        fs::create_symlink("../real/list", base + "/links/step");
     }
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    std::optional<FolderLock> lock;
+    if (c.inPlace) {
+        lock.emplace(base + "/real");
+        ASSERT_TRUE(lock->IsLocked());
+    }
+    {
+        FileSaver saver(path.c_str());
+        ASSERT_EQ(saver.InitCheck(), B_OK);
+        EXPECT_EQ(saver.WritesInPlace(), c.inPlace);
+        ASSERT_EQ(saver.Write("new contents", 12), B_OK);
+        ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
+        ASSERT_EQ(saver.Commit(), B_OK);
+        EXPECT_FALSE(saver.LeftIncomplete());
+    }
+    if (c.links == 1) {
+        EXPECT_EQ(fs::read_symlink(path), "../real/list");
+    }
+    if (c.links == 2) {
+        EXPECT_EQ(fs::read_symlink(path), base + "/links/step");
+        EXPECT_EQ(fs::read_symlink(base + "/links/step"), "../real/list");
+    }
+    EXPECT_EQ(Contents(target), "new contents");
+    struct stat after;
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(Attribute(target, "user.note"), "mine");
+    EXPECT_EQ(Attribute(target, "user.mime_type"), "text/plain");
+    EXPECT_EQ(Names(base + "/real"), std::set<std::string>{"list"}) << "a file was left";
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSaver, FileSaverKeepTest, ::testing::ValuesIn(kKeepCases),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
+                             return harness::CaseName(info.param.name);
+                         });
 
 TEST(FileSaver, InPlaceASaveGivenUpOrDroppedChangesNothing)
 {
@@ -329,6 +341,11 @@ struct FailCase {
     size_t incompleteAt; // 0: the old file is as it was; else it holds that many new bytes
 };
 
+std::ostream& operator<<(std::ostream& out, const FailCase& c)
+{
+    return out << c.name;
+}
+
 const FailCase kFailCases[] = {
     {"the disk is full before the first byte (root only)", 100, false, 256 << 10, 0, 64 << 10,
      B_DEVICE_FULL, 0},
@@ -342,65 +359,70 @@ const FailCase kFailCases[] = {
 
 } // namespace
 
-TEST(FileSaver, InPlaceAFailedSaveLeavesTheOldBytesOrSaysTheFileIsIncomplete)
+class FileSaverFailTest : public ::testing::TestWithParam<FailCase>
 {
+};
+
+TEST_P(FileSaverFailTest, InPlaceAFailedSaveLeavesTheOldBytesOrSaysTheFileIsIncomplete)
+{
+    const FailCase& c = GetParam();
     harness::TempFolder dir{harness::TempFolder::kWithUserAttributes};
     ASSERT_TRUE(dir.IsValid());
-    int number = 0;
-    for (const FailCase& c : kFailCases) {
-        SCOPED_TRACE(c.name);
-        const std::string base = dir.Path(std::to_string(++number));
-        fs::create_directories(base);
-        std::optional<SmallDisk> disk;
-        if (c.diskSize != 0) {
-            disk.emplace(base + "/disk", c.diskSize);
-            if (!disk->IsMounted())
-                continue; // only root may mount one
-        }
-        const std::string folder = c.diskSize != 0 ? base + "/disk/locked" : base + "/locked";
-        fs::create_directories(folder);
-        const std::string target = folder + "/list";
-        const std::string old(c.sparseOld ? 0 : c.oldSize, 'o');
-        ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, old, 0640));
-        if (c.sparseOld) {
-            ASSERT_EQ(truncate(target.c_str(), off_t(c.oldSize)), 0);
-        }
-        const std::string bytes(c.newSize, 'n');
-        struct stat before;
-        ASSERT_EQ(stat(target.c_str(), &before), 0);
+    const std::string base = dir.Path().string();
+    std::optional<SmallDisk> disk;
+    if (c.diskSize != 0) {
+        disk.emplace(base + "/disk", c.diskSize);
+        if (!disk->IsMounted())
+            GTEST_SKIP() << "a small disk could not be mounted: that takes root";
+    }
+    const std::string folder = c.diskSize != 0 ? base + "/disk/locked" : base + "/locked";
+    fs::create_directories(folder);
+    const std::string target = folder + "/list";
+    const std::string old(c.sparseOld ? 0 : c.oldSize, 'o');
+    ASSERT_NO_FATAL_FAILURE(MakeOldFile(target, old, 0640));
+    if (c.sparseOld) {
+        ASSERT_EQ(truncate(target.c_str(), off_t(c.oldSize)), 0);
+    }
+    const std::string bytes(c.newSize, 'n');
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    {
+        FolderLock lock(folder);
+        ASSERT_TRUE(lock.IsLocked());
+        FileSaver saver(target.c_str());
+        ASSERT_EQ(saver.InitCheck(), B_OK);
+        ASSERT_TRUE(saver.WritesInPlace());
+        ASSERT_EQ(saver.Write(bytes.data(), bytes.size()), B_OK);
+        ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
+        status_t status;
         {
-            FolderLock lock(folder);
-            ASSERT_TRUE(lock.IsLocked());
-            FileSaver saver(target.c_str());
-            ASSERT_EQ(saver.InitCheck(), B_OK);
-            ASSERT_TRUE(saver.WritesInPlace());
-            ASSERT_EQ(saver.Write(bytes.data(), bytes.size()), B_OK);
-            ASSERT_EQ(BNodeInfo(saver.Node()).SetType("text/plain"), B_OK);
-            status_t status;
-            {
-                std::unique_ptr<FileSizeLimit> limit;
-                if (c.sizeLimit != 0) {
-                    limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
-                    ASSERT_TRUE(limit->IsSet());
-                }
-                status = saver.Commit();
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) {
+                limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+                ASSERT_TRUE(limit->IsSet());
             }
-            EXPECT_EQ(status, c.commit);
-            EXPECT_EQ(saver.LeftIncomplete(), c.incompleteAt != 0);
-            EXPECT_EQ(Names(folder), std::set<std::string>{"list"});
+            status = saver.Commit();
         }
-        struct stat after;
-        ASSERT_EQ(stat(target.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode & 07777, 0640u);
-        EXPECT_EQ(Attribute(target, "user.note"), "mine");
-        if (c.incompleteAt == 0) {
-            EXPECT_EQ(after.st_size, before.st_size);
-            EXPECT_TRUE(Contents(target) == old) << "the old bytes changed";
-            EXPECT_EQ(Attribute(target, "user.mime_type"), "<none>");
-        } else {
-            EXPECT_TRUE(Contents(target) == bytes.substr(0, c.incompleteAt))
-                << "not the new bytes written, or old ones after them";
-        }
+        EXPECT_EQ(status, c.commit);
+        EXPECT_EQ(saver.LeftIncomplete(), c.incompleteAt != 0);
+        EXPECT_EQ(Names(folder), std::set<std::string>{"list"});
+    }
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Attribute(target, "user.note"), "mine");
+    if (c.incompleteAt == 0) {
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_TRUE(Contents(target) == old) << "the old bytes changed";
+        EXPECT_EQ(Attribute(target, "user.mime_type"), "<none>");
+    } else {
+        EXPECT_TRUE(Contents(target) == bytes.substr(0, c.incompleteAt))
+            << "not the new bytes written, or old ones after them";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSaver, FileSaverFailTest, ::testing::ValuesIn(kFailCases),
+                         [](const ::testing::TestParamInfo<FailCase>& info) {
+                             return harness::CaseName(info.param.name);
+                         });
