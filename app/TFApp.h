@@ -35,14 +35,11 @@ public:
     void RegisterMIMEType(bool report);
     void UnregisterMIMEType();
 
-    // The main window once built; it may have quit since (tests only read it).
-    MainWindow* GetMainWindow() const { return mainWindow; }
-    // Every document the program was started with, in order.
-    const std::vector<entry_ref>& LaunchRefs() const { return launchRefs; }
-
     static constexpr size_t kLocationCapacity = 1024;
 
 private:
+    friend class TFAppTestAccess; // the tests and benchmarks read what they check through it
+
     // The main window locked, or null when it has gone: it deletes itself when it quits,
     // and notices and panels may still reach the application afterwards.
     MainWindow* LockMainWindow() const;

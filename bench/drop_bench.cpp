@@ -29,6 +29,7 @@
 #include "kits/app/Message.h"
 #include "kits/interface/StringItem.h"
 #include "kits/storage/Entry.h"
+#include "tests/harness/TFAppTestAccess.h"
 
 extern char** environ;
 
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
     while (window == nullptr && Clock::now() < giveUp) {
         if (app->Lock()) {
-            window = app->GetMainWindow();
+            window = TFAppTestAccess::MainWindowOf(*app);
             app->Unlock();
         }
         if (window == nullptr && !app->WaitForIdle())

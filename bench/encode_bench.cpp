@@ -48,6 +48,7 @@
 #include "filelist/FilesList.h"
 #include "kits/app/AppDefs.h"
 #include "kits/interface/StringView.h"
+#include "tests/harness/TFAppTestAccess.h"
 
 extern char** environ;
 
@@ -258,7 +259,7 @@ MainWindow* WaitForMainWindow(TFApp* app)
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
     while (window == nullptr && Clock::now() < giveUp) {
         if (app->Lock()) {
-            window = app->GetMainWindow();
+            window = TFAppTestAccess::MainWindowOf(*app);
             app->Unlock();
         }
         // Before its loop runs the application is not idle yet: give it the processor.

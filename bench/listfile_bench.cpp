@@ -27,6 +27,7 @@
 #include "bench/BenchSupport.h"
 #include "filelist/FilesList.h"
 #include "kits/app/AppDefs.h"
+#include "tests/harness/TFAppTestAccess.h"
 
 namespace
 {
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
     while (window == nullptr && Clock::now() < giveUp) {
         if (app->Lock()) {
-            window = app->GetMainWindow();
+            window = TFAppTestAccess::MainWindowOf(*app);
             app->Unlock();
         }
         // Before its loop runs the application is not idle yet: give it the processor.

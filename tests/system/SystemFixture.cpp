@@ -14,6 +14,7 @@
 #include "kits/interface/StringItem.h"
 #include "kits/storage/Entry.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/TFAppTestAccess.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ void SystemTest::Launch(const std::vector<std::string>& documents, bool makeApp)
     ASSERT_TRUE(harness::WaitFor([&] {
         if (!app->Lock())
             return false;
-        window = app->GetMainWindow();
+        window = TFAppTestAccess::MainWindowOf(*app);
         app->Unlock();
         return window != nullptr;
     })) << "the main window did not appear";

@@ -10,6 +10,7 @@
 #include "kits/storage/NodeInfo.h"
 #include "kits/support/TypeConstants.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/TFAppTestAccess.h"
 #include "tests/system/SystemFixture.h"
 
 namespace
@@ -43,7 +44,7 @@ protected:
 TEST_F(LaunchTest, NoDocumentOpensAnEmptyWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    EXPECT_TRUE(app->LaunchRefs().empty());
+    EXPECT_TRUE(TFAppTestAccess::LaunchRefsOf(*app).empty());
     EXPECT_TRUE(Rows().empty());
 }
 
@@ -62,9 +63,9 @@ TEST_F(LaunchTest, EveryMessageOfTheLaunchCountsAndEmptyOnesChangeNothing)
     ASSERT_EQ(app->PostMessage(&noRefs), B_OK);
     ASSERT_EQ(app->PostMessage(&secondRefs), B_OK);
     ASSERT_NO_FATAL_FAILURE(Launch({}, false));
-    ASSERT_EQ(app->LaunchRefs().size(), 4u);
-    EXPECT_EQ(app->LaunchRefs()[0].name, "first.tvk");
-    EXPECT_EQ(app->LaunchRefs()[2].name, "second.tvk");
+    ASSERT_EQ(TFAppTestAccess::LaunchRefsOf(*app).size(), 4u);
+    EXPECT_EQ(TFAppTestAccess::LaunchRefsOf(*app)[0].name, "first.tvk");
+    EXPECT_EQ(TFAppTestAccess::LaunchRefsOf(*app)[2].name, "second.tvk");
     // The second list replaces what came before it, as "List" > "Open..." does.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"/second", "/more", song}));
 }

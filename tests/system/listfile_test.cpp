@@ -19,6 +19,7 @@
 #include "kits/storage/Node.h"
 #include "kits/storage/NodeInfo.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/TFAppTestAccess.h"
 #include "tests/system/SystemFixture.h"
 
 namespace
@@ -412,7 +413,7 @@ TEST_P(BadDocumentTest, OpenOpenErrorAtOnceThenTheMainWindow)
     EXPECT_NE(text.find("Can't open input file. Please make sure you have access to the file."),
               std::string::npos)
         << text;
-    EXPECT_EQ(app->LaunchRefs().size(), 1u);
+    EXPECT_EQ(TFAppTestAccess::LaunchRefsOf(*app).size(), 1u);
     EXPECT_TRUE(Rows().empty());
 }
 
