@@ -425,7 +425,9 @@ void InstallE2E::InstallAndUninstall(const fs::path& root, const HomeCase& homeC
     if (homeCase.xdgMimeFindsIt) {
         EXPECT_EQ(DefaultApplication(true, environment), kDesktopFileName);
     }
-    EXPECT_EQ(PngSize(programsIcon), std::make_pair(16, 16));
+    // The small type icon comes with the registration, which goes on beside the window.
+    EXPECT_TRUE(WaitUntil([&] { return PngSize(programsIcon) == std::make_pair(16, 16); }, 10s))
+        << programsIcon;
     // The desktop ties the window to its entry by the window's class.
     std::string windowClass;
     ASSERT_TRUE(RunToEnd({"xprop", "-id", mainWindow, "WM_CLASS"}, &windowClass, 10s, &error))
