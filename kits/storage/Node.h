@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "kits/support/EntryRef.h"
 #include "kits/storage/FileDescriptor.h"
 #include "kits/storage/StorageDefs.h"
+#include "kits/support/EntryRef.h"
 #include "kits/support/SupportDefs.h"
 
 class BEntry;

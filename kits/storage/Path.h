@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "kits/support/EntryRef.h"
 #include "kits/storage/StorageDefs.h"
+#include "kits/support/EntryRef.h"
 #include "kits/support/SupportDefs.h"
 
 class BEntry;

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "kits/support/Rect.h"
 #include "kits/interface/Window.h"
+#include "kits/support/Rect.h"
 
 namespace demo
 {
