@@ -167,14 +167,12 @@ private:
 
 BAlert::BAlert(const char* name, const char* text, const char* button0, const char* button1,
                const char* button2, button_width width, alert_type type)
-    : BWindow(BRect(0, 0, kMinimumWidth - 1, 99), TitleFor(name).c_str(), B_MODAL_WINDOW_LOOK,
+    : BWindow(BRect(0, 0, kMinimumWidth - 1, 99), name, TitleFor(name).c_str(), B_MODAL_WINDOW_LOOK,
               B_MODAL_APP_WINDOW_FEEL,
               B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE |
                   B_ASYNCHRONOUS_CONTROLS),
       fType(type), fAnswer(std::make_shared<Answer>())
 {
-    SetName(name);
-
     const char* given[] = {button0, button1, button2};
     const char* labels[3];
     int32 count = 0;

@@ -147,6 +147,13 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
     Init(frame, title, look, feel, flags, workspace);
 }
 
+BWindow::BWindow(BRect frame, const char* name, const char* title, window_look look,
+                 window_feel feel, uint32 flags, uint32 workspace)
+    : BLooper(name)
+{
+    Init(frame, title, look, feel, flags, workspace);
+}
+
 void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
                    uint32 workspace)
 {

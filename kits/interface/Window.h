@@ -138,6 +138,11 @@ public:
     void AddPresentRect(BRect windowRect);
 
 protected:
+    // For a window whose Name() is not its title (an alert's): the name is in place
+    // before the window joins the application's list, where other threads look for it.
+    BWindow(BRect frame, const char* name, const char* title, window_look look, window_feel feel,
+            uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
+
     void QueueDrained() override;
     void LoopEnded() override;
 
