@@ -125,6 +125,9 @@ BApplication::BApplication(const char* signature, status_t* error)
 BApplication::~BApplication()
 {
     QuitWindows(false);
+    // A window that quit by itself may still be deleting itself, in its own thread, and
+    // reads be_app as it goes.
+    WaitForLoopersEndingThemselves();
     if (be_app == this) {
         be_app = nullptr;
         be_app_messenger = BMessenger();

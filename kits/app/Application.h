@@ -17,6 +17,8 @@ class BApplication : public BLooper
 public:
     explicit BApplication(const char* signature);
     BApplication(const char* signature, status_t* error);
+    // Quits the windows still open and waits for those still deleting themselves in
+    // their own threads, so that none outlives the application.
     ~BApplication() override;
 
     status_t InitCheck() const { return fInitStatus; }

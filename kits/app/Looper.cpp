@@ -18,6 +18,8 @@ struct Registry {
     std::map<int32, std::shared_ptr<void>> gates; // token -> the looper's IdleGate
     std::map<thread_id, BLooper*> byThread;
     int32 nextToken = 1;
+    int32 endingThemselves = 0; // quit in their own thread, not yet deleted
+    std::condition_variable ended;
 };
 
 Registry& TheRegistry()
@@ -73,6 +75,13 @@ BLooper::~BLooper()
     fHandlers.clear();
     if (fThreadObject.joinable())
         fThreadObject.detach();
+    if (fEndsItself) {
+        // Last: what is left of the looper is its own memory.
+        Registry& registry = TheRegistry();
+        std::lock_guard guard(registry.mutex);
+        registry.endingThemselves--;
+        registry.ended.notify_all();
+    }
 }
 
 thread_id BLooper::Run()
@@ -242,6 +251,14 @@ void BLooper::Quit()
     // it meanwhile can lock a half-destroyed looper.
     if (find_thread(nullptr) == fThread) {
         fQuitting = true;
+        // A loop of its own deletes the looper when it ends; the loop of BApplication::Run
+        // leaves that to Run's caller.
+        if (fThreadObject.joinable() && !fEndsItself) {
+            fEndsItself = true;
+            Registry& registry = TheRegistry();
+            std::lock_guard guard(registry.mutex);
+            registry.endingThemselves++;
+        }
         return;
     }
     bool another, neverRan;
@@ -351,6 +368,13 @@ BLooper* BLooper::LockLooperForToken(int32 looperToken, bigtime_t timeout)
         looper->fPinCondition.notify_all();
     }
     return locked ? looper : nullptr;
+}
+
+void BLooper::WaitForLoopersEndingThemselves()
+{
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    registry.ended.wait(lock, [&] { return registry.endingThemselves == 0; });
 }
 
 BLooper* BLooper::LooperForThread(thread_id thread)

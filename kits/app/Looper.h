@@ -107,6 +107,9 @@ protected:
     virtual void LoopEnded() {}
     // Makes the calling thread the loop thread (for loops run in place).
     void AdoptCallingThread();
+    // Blocks until every looper that quit from its own thread has been deleted, so that
+    // none outlives the application, which waits here as it goes.
+    static void WaitForLoopersEndingThemselves();
 
 public:
     // Handles queued messages until `done` is true; for nested loops (modal waits) run
@@ -166,4 +169,6 @@ private:
     bool fLoopDone = false; // guarded by fQueueMutex
     bool fJoiner = false;   // another thread quits us and will delete us; fQueueMutex
     int32 fLooperToken;
+    // Quit from its own loop: counted among the loopers deleting themselves until gone.
+    bool fEndsItself = false;
 };

@@ -200,6 +200,11 @@ thread_id BWindow::Run()
 
 void BWindow::Quit()
 {
+    // In its own thread the window only ends its loop here, so it does that first: it is
+    // then among the loopers the application waits for before it has left its list.
+    const bool fromLoop = find_thread(nullptr) == Thread();
+    if (fromLoop)
+        BLooper::Quit();
     if (fServerWindow != 0 && !IsHidden())
         DisplayServer::Default().ShowWindow(fServerWindow, false);
     // The application stops asking a window that is going.
@@ -207,7 +212,8 @@ void BWindow::Quit()
         be_app->UnregisterWindow(this);
     if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
         be_app->PostMessage(B_QUIT_REQUESTED);
-    BLooper::Quit();
+    if (!fromLoop)
+        BLooper::Quit();
 }
 
 void BWindow::LoopEnded()

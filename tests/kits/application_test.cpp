@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -93,6 +94,44 @@ TEST(Application, QuitFromAnotherThreadEndsRun)
     app.PostMessage(B_QUIT_REQUESTED);
     runner.join();
     EXPECT_EQ(be_app, &app);
+}
+
+TEST(Application, GoesOnlyOnceTheLoopersDeletingThemselvesHaveGone)
+{
+    // A window that quit in its own thread reads be_app while it is deleted: the
+    // application's deletion waits for it.
+    class SlowToGo : public BLooper
+    {
+    public:
+        SlowToGo(std::promise<void>* going, std::shared_future<void> release)
+            : fGoing(going), fRelease(std::move(release))
+        {
+        }
+        ~SlowToGo() override
+        {
+            fGoing->set_value();
+            fRelease.wait();
+        }
+
+    private:
+        std::promise<void>* fGoing;
+        std::shared_future<void> fRelease;
+    };
+    BApplication::SetLaunchArguments({});
+    auto app = std::make_unique<ProbeApp>();
+    std::promise<void> going;
+    std::promise<void> release;
+    auto* looper = new SlowToGo(&going, release.get_future().share());
+    looper->Run();
+    ASSERT_EQ(looper->PostMessage(B_QUIT_REQUESTED), B_OK);
+    going.get_future().wait();
+
+    auto deleting = std::async(std::launch::async, [&] { app.reset(); });
+    EXPECT_EQ(deleting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the application went while a looper was still being deleted";
+    release.set_value();
+    ASSERT_EQ(deleting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(be_app, nullptr);
 }
 
 } // namespace
