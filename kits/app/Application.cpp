@@ -128,6 +128,8 @@ BApplication::~BApplication()
     // A window that quit by itself may still be deleting itself, in its own thread, and
     // reads be_app as it goes.
     WaitForLoopersEndingThemselves();
+    for (ApplicationService* service : Services())
+        service->ApplicationDeleted();
     if (be_app == this) {
         be_app = nullptr;
         be_app_messenger = BMessenger();

@@ -23,6 +23,9 @@ public:
     virtual void RunStarting(QuitAndWait /*quitAndWait*/) {}
     // The loop has ended, before the application object is deleted.
     virtual void RunEnded() {}
+    // The application object is being deleted, its windows gone: finish what was started
+    // for it.
+    virtual void ApplicationDeleted() {}
 };
 
 // Adds a service, called in the order of registration. Meant for static initialisation;

@@ -46,6 +46,9 @@ public:
     }
 
     void RunEnded() override { DisplayServer::Default().SetDisplayLostHook(nullptr); }
+
+    // The font was opened long ago; its thread is joined, not left behind.
+    void ApplicationDeleted() override { GlyphCache::Default().FinishPreload(); }
 };
 
 DisplayService sDisplayService;

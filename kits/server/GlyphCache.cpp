@@ -83,8 +83,7 @@ GlyphCache::GlyphCache() = default;
 
 GlyphCache::~GlyphCache()
 {
-    if (fPreloader.joinable())
-        fPreloader.join();
+    FinishPreload();
     std::lock_guard guard(fFontMutex);
     for (auto& [key, font] : fFonts) {
         if (font != nullptr)
@@ -101,6 +100,7 @@ GlyphCache::~GlyphCache()
 void GlyphCache::Preload(int32 file, int32 size)
 {
     std::call_once(fPreloadOnce, [&] {
+        std::lock_guard preloader(fPreloaderMutex);
         try {
             fPreloader = std::thread([this, file, size] {
                 std::lock_guard guard(fFontMutex);
@@ -110,6 +110,13 @@ void GlyphCache::Preload(int32 file, int32 size)
             // No thread to spare: the font is opened when first wanted instead.
         }
     });
+}
+
+void GlyphCache::FinishPreload()
+{
+    std::lock_guard preloader(fPreloaderMutex);
+    if (fPreloader.joinable())
+        fPreloader.join();
 }
 
 uint64 GlyphCache::Key(int32 file, int32 size, uint32 codepoint)

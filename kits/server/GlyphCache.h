@@ -41,6 +41,8 @@ public:
     // Finds and opens a font on a thread of its own and returns at once, so that the
     // font is ready when the first window measures text; later calls do nothing.
     void Preload(int32 file, int32 size);
+    // Waits for the preload's thread, if one runs, and joins it.
+    void FinishPreload();
     // The glyph of a code point; a font without it gives its missing-glyph box.
     const Glyph& GlyphFor(int32 file, int32 size, uint32 codepoint);
     // Renders every glyph of the code points that is not cached yet, under one lock.
@@ -73,5 +75,6 @@ private:
     std::unordered_map<uint64, void*> fFonts; // TTF_Font*
 
     std::once_flag fPreloadOnce;
+    std::mutex fPreloaderMutex; // fPreloader, which the application's thread joins
     std::thread fPreloader;
 };

@@ -213,11 +213,15 @@ TEST_F(SettingsTest, ExecutableThatCannotBeWrittenKeepsItsOldAttributes)
     if (child == 0) {
         if (getuid() == 0 && setresuid(65534, 65534, 65534) != 0)
             _exit(2);
-        TFApp app;
-        app.ReadOptions();
-        app.dont_close_on_add = false;
-        strcpy(app.encoder_location.get(), "/changed");
-        app.WriteOptions();
+        {
+            // Deleted before _exit, which skips destructors: the application joins the
+            // threads it started.
+            TFApp app;
+            app.ReadOptions();
+            app.dont_close_on_add = false;
+            strcpy(app.encoder_location.get(), "/changed");
+            app.WriteOptions();
+        }
         _exit(0);
     }
     int status = 0;
