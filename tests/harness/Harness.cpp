@@ -443,6 +443,30 @@ std::string TextOf(BView* view)
     return text;
 }
 
+namespace
+{
+
+bool ReadLocked(BWindow* window, bool (*read)(const BWindow*))
+{
+    if (window == nullptr || !window->Lock())
+        return false;
+    const bool value = read(window);
+    window->Unlock();
+    return value;
+}
+
+} // namespace
+
+bool IsShown(BWindow* window)
+{
+    return ReadLocked(window, [](const BWindow* locked) { return !locked->IsHidden(); });
+}
+
+bool IsActive(BWindow* window)
+{
+    return ReadLocked(window, [](const BWindow* locked) { return locked->IsActive(); });
+}
+
 std::string CompareWithReference(BWindow* window, const char* name)
 {
     namespace fs = std::filesystem;

@@ -68,6 +68,10 @@ bool AnswerAlert(const char* alertName, const char* buttonLabel, std::string* te
 // The label of a button or the text of a string view, read with its window locked.
 bool IsEnabled(BView* control);
 std::string TextOf(BView* view);
+// Whether the window is shown, and whether it has the keyboard, read with it locked: its
+// own thread changes both. False for a null window.
+bool IsShown(BWindow* window);
+bool IsActive(BWindow* window);
 
 // Writes the window's pixels to <build folder>/screenshots/<name>.png (for a user other
 // than that folder's owner: $TMPDIR/tvk-screenshots-<uid>/) and compares them with

@@ -114,7 +114,7 @@ TEST_F(AlertTest, EnterPressesTheLastButton)
     BWindow* shown = nullptr;
     ASSERT_TRUE(harness::WaitFor([&] {
         shown = harness::FindWindowByName("Confirm");
-        return shown != nullptr && !shown->IsHidden();
+        return harness::IsShown(shown);
     }));
     // Held locked, the alert cannot answer and go before the key's release is injected.
     shown->Lock();
@@ -132,7 +132,7 @@ TEST_F(AlertTest, GoInAWindowsThreadReturnsTheIndexWhileThatWindowKeepsDrawing)
     window->PostMessage(kAsk);
     BWindow* alert = harness::WaitForWindowByName("Question");
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(alert); }));
 
     // The window's thread is inside Go, yet it handles messages and draws.
     const int before = window->canvas->draws;
@@ -290,7 +290,7 @@ TEST_F(AlertTest, WhileAnAlertIsShownTheOtherWindowsTakeNoClicks)
     std::future<int32> result = GoInThread(alert);
     ASSERT_TRUE(harness::WaitFor([&] {
         BWindow* shown = harness::FindWindowByName("Blocking");
-        return shown != nullptr && !shown->IsHidden();
+        return harness::IsShown(shown);
     }));
     harness::Click(button);
     ASSERT_TRUE(harness::AnswerAlert("Blocking", "OK"));
@@ -320,7 +320,7 @@ TEST_F(AlertTest, EscapePressesCancelOrTheOnlyButtonAndNothingElse)
         BWindow* shown = nullptr;
         ASSERT_TRUE(harness::WaitFor([&] {
             shown = harness::FindWindowByName("Escaping");
-            return shown != nullptr && !shown->IsHidden();
+            return harness::IsShown(shown);
         }));
         if (c.pressed >= 0) {
             // Held locked, the alert cannot answer and go before the key's release.
@@ -334,7 +334,7 @@ TEST_F(AlertTest, EscapePressesCancelOrTheOnlyButtonAndNothingElse)
             continue;
         }
         harness::PressKey(shown, B_ESCAPE);
-        EXPECT_FALSE(shown->IsHidden());
+        EXPECT_TRUE(harness::IsShown(shown));
         EXPECT_EQ(result.wait_for(0s), std::future_status::timeout) << "Escape answered";
         ASSERT_TRUE(harness::AnswerAlert("Escaping", "Middle"));
         EXPECT_EQ(ResultWithin(result), 1);

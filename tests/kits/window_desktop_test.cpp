@@ -137,7 +137,7 @@ TEST_F(WindowDesktopTest, TheKeyboardComesBackToTheWindowBeneathWhenAMenuADialog
 {
     const int32 main = window->ServerWindow();
     ASSERT_EQ(Active(), main) << "a window that shows gets the keyboard";
-    ASSERT_TRUE(harness::WaitFor([&] { return window->IsActive(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsActive(window); }));
 
     struct Case {
         const char* what;
@@ -186,7 +186,7 @@ TEST_F(WindowDesktopTest, TheKeyboardComesBackToTheWindowBeneathWhenAMenuADialog
         EXPECT_TRUE(harness::WaitFor([&] { return Active() == opened; })) << Active();
         c.close();
         EXPECT_TRUE(harness::WaitFor([&] { return Active() == main; })) << Active();
-        EXPECT_TRUE(harness::WaitFor([&] { return window->IsActive(); }));
+        EXPECT_TRUE(harness::WaitFor([&] { return harness::IsActive(window); }));
     }
 
     // Tab and Space from the keyboard reach the window beneath: none of its views had
@@ -207,7 +207,8 @@ TEST_F(WindowDesktopTest, APressGivesAWindowTheKeyboardUnlessAModalWindowHoldsIt
     EXPECT_EQ(Active(), window->ServerWindow());
     harness::ClickAt(other, BPoint(5, 50));
     EXPECT_EQ(Active(), other->ServerWindow());
-    EXPECT_TRUE(harness::WaitFor([&] { return other->IsActive() && !window->IsActive(); }));
+    EXPECT_TRUE(
+        harness::WaitFor([&] { return harness::IsActive(other) && !harness::IsActive(window); }));
 
     auto* modal = new BWindow(BRect(150, 150, 349, 249), "Modal", B_MODAL_WINDOW, 0);
     modal->Show();

@@ -56,7 +56,7 @@ void SystemTest::Launch(const std::vector<std::string>& documents, bool makeApp)
         return window != nullptr;
     })) << "the main window did not appear";
     ASSERT_EQ(harness::FindWindow("Tarvik OggVorbis Frontend 1.2a"), window);
-    ASSERT_TRUE(harness::WaitFor([&] { return !window->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(window); }));
     ASSERT_TRUE(window->Lock());
     list = window->GetFilesList();
     window->Unlock();

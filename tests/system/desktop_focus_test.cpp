@@ -67,7 +67,7 @@ TEST_F(DesktopFocusTest, RemoveDisabledByItsOwnPressLeavesNoFocusAndTabGoesOnToA
     // Space again: nothing has the focus, so nothing is pressed. Tab goes on from where
     // "Remove" stood, to "Add...", not back to the first control, "Exit".
     harness::PressKey(window, B_SPACE);
-    EXPECT_FALSE(window->IsHidden());
+    EXPECT_TRUE(harness::IsShown(window));
     EXPECT_TRUE(loop.joinable());
     harness::PressKey(window, B_TAB);
     EXPECT_EQ(Focus(), "AddFiles");

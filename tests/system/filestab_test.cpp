@@ -30,7 +30,7 @@ protected:
         EXPECT_NE(panel, nullptr);
         if (panel == nullptr)
             return nullptr;
-        EXPECT_TRUE(harness::WaitFor([&] { return !panel->IsHidden(); }));
+        EXPECT_TRUE(harness::WaitFor([&] { return harness::IsShown(panel); }));
         harness::TypeIntoField(panel, "PanelPath", folder.c_str(), true);
         return panel;
     }
@@ -64,7 +64,7 @@ TEST_F(FilesTabTest, AddPanelAddsChosenFilesAndHidesWithCancelLabel)
     ASSERT_TRUE(harness::ClickListRow(panel, "PanelList", "b.wav", B_SHIFT_KEY));
     harness::Click(harness::FindView(panel, "DefaultButton"));
     ASSERT_TRUE(harness::WaitFor([&] { return Rows() == std::vector<std::string>{a, b}; }));
-    EXPECT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+    EXPECT_TRUE(harness::WaitFor([&] { return !harness::IsShown(panel); }));
 }
 
 TEST_F(FilesTabTest, DontCloseOnAddKeepsThePanelOpenWithCloseLabel)
@@ -78,11 +78,11 @@ TEST_F(FilesTabTest, DontCloseOnAddKeepsThePanelOpenWithCloseLabel)
     ASSERT_TRUE(harness::ClickListRow(panel, "PanelList", "a.wav"));
     harness::Click(harness::FindView(panel, "DefaultButton"));
     ASSERT_TRUE(harness::WaitFor([&] { return Rows() == std::vector<std::string>{a}; }));
-    EXPECT_FALSE(panel->IsHidden());
+    EXPECT_TRUE(harness::IsShown(panel));
 
     // The setting is read again at the next "Add...".
     harness::Click(harness::FindView(panel, "CancelButton"));
-    ASSERT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return !harness::IsShown(panel); }));
     SetDontCloseOnAdd(false);
     OpenAddPanel();
     EXPECT_EQ(harness::TextOf(harness::FindView(panel, "CancelButton")), "Cancel");
@@ -291,7 +291,7 @@ TEST_P(PanelFolderTest, PanelsOpenInTheStoredFolderElseWhereTheyStartAnyway)
     }
     harness::Click(harness::FindView(window, "AddFiles"));
     BWindow* add = harness::WaitForWindow("Add files");
-    ASSERT_TRUE(harness::WaitFor([&] { return !add->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(add); }));
     EXPECT_EQ(harness::TextOf(harness::FindView(add, "PanelPath")), expected);
 }
 

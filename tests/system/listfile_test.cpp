@@ -229,7 +229,7 @@ TEST_F(ListFileTest, AFileThatIsNoListKeepsTheRowsAndSaysSo)
         BAlert* alert = nullptr;
         EXPECT_TRUE(harness::WaitFor([&] {
             alert = dynamic_cast<BAlert*>(harness::FindWindowByName("NotAList"));
-            return alert != nullptr && !alert->IsHidden();
+            return harness::IsShown(alert);
         })) << "no NotAList alert";
         if (alert != nullptr && alert->Lock()) {
             EXPECT_EQ(alert->Type(), B_STOP_ALERT);
@@ -309,20 +309,20 @@ TEST_F(ListFileTest, SaveAndOpenThroughTheMenuAndPanels)
     ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Save..."));
     BWindow* savePanel = harness::WaitForWindow("Save list");
     ASSERT_NE(savePanel, nullptr);
-    ASSERT_TRUE(harness::WaitFor([&] { return !savePanel->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(savePanel); }));
     harness::TypeIntoField(savePanel, "PanelPath", folder.c_str(), true);
     harness::TypeIntoField(savePanel, "SaveName", "typed.tvk");
     harness::Click(harness::FindView(savePanel, "DefaultButton"));
     ASSERT_TRUE(harness::WaitFor([&] { return fs::exists(Path("typed.tvk")); }));
     ASSERT_TRUE(harness::WaitFor([&] { return ReadFile(Path("typed.tvk")).size() > 77; }));
     EXPECT_EQ(ReadFile(Path("typed.tvk")), kHeader + "0;" + rows[0] + "\n" + "0;" + rows[1] + "\n");
-    EXPECT_TRUE(harness::WaitFor([&] { return savePanel->IsHidden(); }));
+    EXPECT_TRUE(harness::WaitFor([&] { return !harness::IsShown(savePanel); }));
 
     ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "New"));
     ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Open..."));
     BWindow* openPanel = harness::WaitForWindow("Open list");
     ASSERT_NE(openPanel, nullptr);
-    ASSERT_TRUE(harness::WaitFor([&] { return !openPanel->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(openPanel); }));
     harness::TypeIntoField(openPanel, "PanelPath", folder.c_str(), true);
     ASSERT_TRUE(harness::ClickListRow(openPanel, "PanelList", "typed.tvk"));
     harness::Click(harness::FindView(openPanel, "DefaultButton"));

@@ -67,9 +67,9 @@ BWindow* WaitUntilShown(const char* title)
     BWindow* shown = nullptr;
     harness::WaitFor([&] {
         shown = harness::FindWindow(title);
-        return shown != nullptr && !shown->IsHidden();
+        return harness::IsShown(shown);
     });
-    return shown != nullptr && !shown->IsHidden() ? shown : nullptr;
+    return harness::IsShown(shown) ? shown : nullptr;
 }
 
 TEST_F(SystemTest, TheMenusShortcutsDoWhatTheirItemsDo)
@@ -87,7 +87,7 @@ TEST_F(SystemTest, TheMenusShortcutsDoWhatTheirItemsDo)
         BWindow* panel = WaitUntilShown(title);
         ASSERT_NE(panel, nullptr) << "Ctrl+" << key << " showed no panel";
         harness::PressKey(panel, B_ESCAPE);
-        EXPECT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+        EXPECT_TRUE(harness::WaitFor([&] { return !harness::IsShown(panel); }));
     }
 
     // F1: the readme, which is not beside this program, so it says so. People read the
@@ -95,7 +95,7 @@ TEST_F(SystemTest, TheMenusShortcutsDoWhatTheirItemsDo)
     ASSERT_EQ(InputInjector::FunctionKeyPress(window, B_F1_KEY), B_OK);
     auto* alert = dynamic_cast<BAlert*>(harness::WaitForWindowByName("ReadmeDialog"));
     ASSERT_NE(alert, nullptr) << "F1 did not open the readme";
-    ASSERT_TRUE(harness::WaitFor([&] { return !alert->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(alert); }));
     ASSERT_TRUE(alert->Lock());
     EXPECT_STREQ(alert->Title(), "Tarvik OggVorbis Frontend");
     EXPECT_STREQ(alert->TextView()->Text(), "Readme file not found!");

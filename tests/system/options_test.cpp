@@ -283,7 +283,7 @@ TEST_F(OptionsTest, ALinkChosenInLocateOggencIsKeptAsTheLinkAndUsedByTheNextRun)
     harness::Click(FindView(window, "SetEncoderLocation"));
     BWindow* panel = harness::WaitForWindow("Locate Oggenc");
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(harness::WaitFor([&] { return !panel->IsHidden(); }));
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(panel); }));
     EXPECT_EQ(harness::TextOf(FindView(panel, "DefaultButton")), "Select");
     EXPECT_EQ(harness::TextOf(FindView(panel, "CancelButton")), "Cancel");
     harness::TypeIntoField(panel, "PanelPath", Path("bin").c_str(), true);
@@ -291,7 +291,7 @@ TEST_F(OptionsTest, ALinkChosenInLocateOggencIsKeptAsTheLinkAndUsedByTheNextRun)
     harness::Click(FindView(panel, "DefaultButton"));
     ASSERT_TRUE(harness::WaitFor([&] { return Location() == link; }));
     EXPECT_EQ(harness::TextOf(FindView(window, "EncoderLocation")), link);
-    EXPECT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); }));
+    EXPECT_TRUE(harness::WaitFor([&] { return !harness::IsShown(panel); }));
 
     harness::Click(FindView(window, "EncodeButton"));
     ASSERT_TRUE(harness::WaitFor([&] { return fs::exists(records + "/launches"); }));

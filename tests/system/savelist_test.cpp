@@ -168,7 +168,7 @@ protected:
         ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "List", "Save..."));
         panel = harness::WaitForWindow("Save list");
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(harness::WaitFor([&] { return !panel->IsHidden(); }));
+        ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(panel); }));
         harness::TypeIntoField(panel, "PanelPath", Shown(c).c_str(), true);
         harness::TypeIntoField(panel, "SaveName", c.typed.c_str());
         harness::Click(harness::FindView(panel, "DefaultButton"));
@@ -227,12 +227,13 @@ TEST_P(SaveListTest, ThroughThePanel)
     // The panel hides once it has sent its message; a cancelled replacement sends none.
     const bool sent = c.answer == nullptr || std::string(c.answer) == "Replace";
     if (sent) {
-        ASSERT_TRUE(harness::WaitFor([&] { return panel->IsHidden(); })) << "nothing was sent";
+        ASSERT_TRUE(harness::WaitFor([&] { return !harness::IsShown(panel); }))
+            << "nothing was sent";
     } else {
         ASSERT_TRUE(
             harness::WaitFor([] { return harness::FindWindowByName("ReplaceFile") == nullptr; }));
         ASSERT_TRUE(harness::Settle(panel));
-        EXPECT_FALSE(panel->IsHidden()) << "a cancelled replacement leaves the panel open";
+        EXPECT_TRUE(harness::IsShown(panel)) << "a cancelled replacement leaves the panel open";
     }
     if (c.alert != nullptr) {
         std::string text;
