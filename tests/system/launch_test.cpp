@@ -171,6 +171,9 @@ TEST_P(LaunchDocumentsTest, EachDocumentIsHandledAsWhatItIs)
         BNode program(executable.c_str());
         ASSERT_EQ(program.WriteAttr("dont_clear_on_open", B_BOOL_TYPE, 0, &on, 1), 1);
     }
+    // The application is made before anyone beside the test looks for its windows.
+    BApplication::SetLaunchArguments(paths);
+    app = std::make_unique<TFApp>();
     std::future<bool> answer;
     if (c.alert != nullptr) {
         // The alert holds the main window back until it is answered.
@@ -178,7 +181,7 @@ TEST_P(LaunchDocumentsTest, EachDocumentIsHandledAsWhatItIs)
         answer =
             std::async(std::launch::async, [alert] { return harness::AnswerAlert(alert, "OK"); });
     }
-    ASSERT_NO_FATAL_FAILURE(Launch(paths));
+    ASSERT_NO_FATAL_FAILURE(Launch({}, false));
     if (answer.valid()) {
         EXPECT_TRUE(answer.get()) << "no " << c.alert;
     }
