@@ -55,7 +55,9 @@ void SystemTest::Launch(const std::vector<std::string>& documents, bool makeApp)
         app->Unlock();
         return window != nullptr;
     })) << "the main window did not appear";
-    ASSERT_EQ(harness::FindWindow("Tarvik OggVorbis Frontend 1.2a"), window);
+    // Found by its title as a person would, once its thread lets a look in.
+    ASSERT_TRUE(harness::WaitFor(
+        [&] { return harness::FindWindow("Tarvik OggVorbis Frontend 1.2a") == window; }));
     ASSERT_TRUE(harness::WaitFor([&] { return harness::IsShown(window); }));
     ASSERT_TRUE(window->Lock());
     list = window->GetFilesList();

@@ -164,9 +164,10 @@ TEST_P(ExitTest, EndsTheProgramAndStoresTheSettings)
         break;
     case ExitWay::CtrlQ: {
         // To the keyboard, which the main window has: the window goes with the press, so
-        // the injected release may find no window to take it.
-        const status_t status = InputInjector::KeyPress(nullptr, 'q', B_COMMAND_KEY);
-        ASSERT_TRUE(status == B_OK || status == B_BAD_VALUE) << status;
+        // the release may find it gone already (B_BAD_VALUE). Whether it quit is judged below.
+        ASSERT_TRUE(harness::WaitFor([&] { return harness::IsActive(window); }));
+        const status_t pressed = InputInjector::KeyPress(nullptr, 'q', B_COMMAND_KEY);
+        ASSERT_TRUE(pressed == B_OK || pressed == B_BAD_VALUE) << pressed;
         break;
     }
     }
