@@ -83,17 +83,51 @@ TEST(Application, AppInfoNamesTheRunningExecutable)
 
 TEST(Application, QuitFromAnotherThreadEndsRun)
 {
-    BApplication::SetLaunchArguments({});
+    // Waits in its loop after ReadyToRun; notes whether and where it is asked to quit.
     class Idle : public BApplication
     {
     public:
         Idle() : BApplication("application/x-vnd.test-idle") {}
-    } app;
-    std::thread runner([&] { app.Run(); });
-    // Quit is queued behind ReadyToRun, whenever the loop gets to it.
-    app.PostMessage(B_QUIT_REQUESTED);
-    runner.join();
-    EXPECT_EQ(be_app, &app);
+        void ReadyToRun() override { ready.set_value(); }
+        bool QuitRequested() override
+        {
+            askedIn.push_back(find_thread(nullptr));
+            return BApplication::QuitRequested();
+        }
+        std::promise<void> ready;
+        std::vector<thread_id> askedIn; // the loop thread's while Run runs
+    };
+    struct Case {
+        const char* how;
+        void (*quit)(BApplication*);
+        bool asks; // QuitRequested is called first
+    };
+    const Case cases[] = {
+        {"a quit request", [](BApplication* app) { app->PostMessage(B_QUIT_REQUESTED); }, true},
+        {"Quit()", [](BApplication* app) { app->Quit(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        BApplication::SetLaunchArguments({});
+        Idle app;
+        std::atomic<thread_id> runner{-1};
+        auto run = std::async(std::launch::async, [&] {
+            runner = find_thread(nullptr);
+            return app.Run();
+        });
+        app.ready.get_future().wait();
+        // Nothing else ends the loop: it waits for messages until told.
+        EXPECT_EQ(run.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+        EXPECT_TRUE(app.IsRunning());
+        c.quit(&app);
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "Run did not return";
+        EXPECT_EQ(run.get(), runner.load()) << "Run returns the id of its loop thread";
+        EXPECT_FALSE(app.IsRunning());
+        EXPECT_EQ(app.askedIn,
+                  c.asks ? std::vector<thread_id>{runner.load()} : std::vector<thread_id>{});
+        EXPECT_EQ(app.PostMessage('LATE'), B_BAD_HANDLER) << "the loop still takes messages";
+    }
 }
 
 TEST(Application, GoesOnlyOnceTheLoopersDeletingThemselvesHaveGone)
