@@ -20,6 +20,7 @@
 #include "kits/tracker/FolderModel.h"
 #include "kits/tracker/NameOrder.h"
 #include "kits/tracker/Places.h"
+#include "tests/harness/ScopedEnv.h"
 #include "tests/harness/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -380,12 +381,8 @@ TEST(Places, HomeTheUserFoldersThenTheBookmarksThatAreFolders)
           {"On this host", "@/Schreibtisch"},
           {"/", "/"}}},
     };
-    const char* savedHome = getenv("HOME");
-    const std::string oldHome = savedHome != nullptr ? savedHome : "";
-    const char* savedConfig = getenv("XDG_CONFIG_HOME");
-    const std::string oldConfig = savedConfig != nullptr ? savedConfig : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    harness::ScopedEnv homeVariable("HOME", home.string());
+    harness::ScopedEnv configVariable("XDG_CONFIG_HOME", config.string());
     auto expand = [&](std::string text) {
         for (size_t at; (at = text.find('@')) != std::string::npos;)
             text.replace(at, 1, home.string());
@@ -407,8 +404,4 @@ TEST(Places, HomeTheUserFoldersThenTheBookmarksThatAreFolders)
             expected.emplace_back(label, expand(path));
         EXPECT_EQ(places, expected);
     }
-    setenv("HOME", oldHome.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    if (savedConfig == nullptr)
-        unsetenv("XDG_CONFIG_HOME");
 }

@@ -39,6 +39,7 @@
 #include "kits/tracker/FilePanel.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MessageRecorder.h"
+#include "tests/harness/ScopedEnv.h"
 #include "tests/harness/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -116,12 +117,7 @@ protected:
 
     void TearDown() override
     {
-        for (const auto& [name, value] : fSavedEnvironment) {
-            if (value.has_value())
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        fEnvironment.clear();
         if (fApplication) {
             fApplication->PostMessage(B_QUIT_REQUESTED);
             fLoop.join();
@@ -138,13 +134,9 @@ protected:
     {
         DisplayServer::Default().HasVideo();
         be_plain_font->StringWidth("x");
-        for (const auto& [name, value] :
-             {std::pair{"HOME", home.string()}, std::pair{"XDG_CONFIG_HOME", config.string()}}) {
-            const char* old = getenv(name);
-            fSavedEnvironment.emplace_back(name, old != nullptr ? std::optional<std::string>(old)
-                                                                : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
+        fEnvironment.push_back(std::make_unique<harness::ScopedEnv>("HOME", home.string()));
+        fEnvironment.push_back(
+            std::make_unique<harness::ScopedEnv>("XDG_CONFIG_HOME", config.string()));
     }
 
     std::unique_ptr<BFilePanel> OpenPanel(uint32 flavors = B_FILE_NODE, bool multiple = true,
@@ -260,7 +252,7 @@ protected:
     harness::TempFolder fTemp;
     const fs::path fDir = fTemp.Path();
     entry_ref fDirRef;
-    std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnvironment;
+    std::vector<std::unique_ptr<harness::ScopedEnv>> fEnvironment;
     Recorder fApp;
     std::unique_ptr<RecordingApp> fApplication;
     std::thread fLoop;
@@ -758,8 +750,6 @@ TEST_F(FilePanelTest, ATypedPathIsFollowed)
 
 TEST_F(FilePanelTest, StartFolderIsTheOneGivenElseTheCurrentElseHome)
 {
-    const char* oldHome = getenv("HOME");
-    std::string savedHome = oldHome != nullptr ? oldHome : "";
     fs::path savedCwd = fs::current_path();
 
     struct Case {
@@ -779,10 +769,11 @@ TEST_F(FilePanelTest, StartFolderIsTheOneGivenElseTheCurrentElseHome)
     // own: they finish before HOME changes under them.
     DisplayServer::Default().HasVideo();
     be_plain_font->StringWidth("x");
+    harness::ScopedEnv home("HOME");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::current_path(c.cwd);
-        setenv("HOME", c.home.c_str(), 1);
+        home.Set(c.home);
         entry_ref given;
         ASSERT_EQ(BEntry(fDir.c_str()).GetRef(&given), B_OK);
         BFilePanel panel(B_OPEN_PANEL, nullptr, c.giveDirectory ? &given : nullptr);
@@ -792,7 +783,6 @@ TEST_F(FilePanelTest, StartFolderIsTheOneGivenElseTheCurrentElseHome)
         EXPECT_FALSE(panel.IsShowing());
     }
     fs::current_path(savedCwd);
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(FilePanelTest, SetPanelDirectoryShowsAFolderAndRefusesTheRest)

@@ -26,6 +26,7 @@
 #include "kits/interface/Button.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/RecordingLooper.h"
+#include "tests/harness/ScopedEnv.h"
 #include "tests/system/SystemFixture.h"
 
 namespace
@@ -33,34 +34,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-// An environment variable set (without a value: unset) for the test, put back as it was
-// afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : fName(name)
-    {
-        if (const char* old = getenv(name))
-            fOld = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (fOld)
-            setenv(fName.c_str(), fOld->c_str(), 1);
-        else
-            unsetenv(fName.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using harness::ScopedEnv;
 
 // What the recorder wrote: its argv, argv[0] first, each ended by a NUL.
 std::vector<std::string> ReadRecord(const std::string& path)
