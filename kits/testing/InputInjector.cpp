@@ -13,6 +13,9 @@
 namespace
 {
 
+// The server's id of the window, read once at the start of each call: the window may go
+// while the input it is given is handled (an alert ends on the key press), and its id
+// then names nothing, which the server refuses.
 int32 WindowID(const BWindow* window)
 {
     return window != nullptr ? window->ServerWindow() : 0;
@@ -39,12 +42,12 @@ SDL_Keycode SDLKey(int32 key)
     return SDLK_UNKNOWN;
 }
 
-status_t Push(const BWindow* window, SDL_Event& event)
+status_t Push(int32 window, SDL_Event& event)
 {
-    return DisplayServerTestAccess::PushEvent(WindowID(window), event);
+    return DisplayServerTestAccess::PushEvent(window, event);
 }
 
-status_t PushWindowEvent(const BWindow* window, SDL_WindowEventID what)
+status_t PushWindowEvent(int32 window, SDL_WindowEventID what)
 {
     SDL_Event event;
     SDL_zero(event);
@@ -53,7 +56,7 @@ status_t PushWindowEvent(const BWindow* window, SDL_WindowEventID what)
     return Push(window, event);
 }
 
-status_t PushKey(const BWindow* window, SDL_Keycode key, bool down, uint32 modifiers)
+status_t PushKey(int32 window, SDL_Keycode key, bool down, uint32 modifiers)
 {
     SDL_Event event;
     SDL_zero(event);
@@ -67,7 +70,7 @@ status_t PushKey(const BWindow* window, SDL_Keycode key, bool down, uint32 modif
 }
 
 // Presses and releases modifier keys to go from one set of held modifiers to another.
-status_t Transition(const BWindow* window, uint32 from, uint32 to)
+status_t Transition(int32 window, uint32 from, uint32 to)
 {
     auto normalize = [](uint32 bits) {
         bits = Held(bits);
@@ -91,16 +94,7 @@ status_t Transition(const BWindow* window, uint32 from, uint32 to)
     return B_OK;
 }
 
-// The modifiers held once everything injected so far has been handled.
-uint32 HeldNow()
-{
-    DisplayServer::Default().WaitUntilEventsProcessed();
-    return Held(DisplayServer::Default().Modifiers());
-}
-
-} // namespace
-
-status_t InputInjector::MouseMove(const BWindow* window, BPoint where, uint32 buttons)
+status_t PushMove(int32 target, BPoint where, uint32 buttons = 0)
 {
     SDL_Event event;
     SDL_zero(event);
@@ -109,122 +103,27 @@ status_t InputInjector::MouseMove(const BWindow* window, BPoint where, uint32 bu
     event.motion.y = Sint32(where.y);
     event.motion.state = KeyTable::SDLButtons(buttons);
     event.motion.timestamp = SDL_GetTicks();
-    return Push(window, event);
+    return Push(target, event);
 }
 
-status_t InputInjector::MouseDown(const BWindow* window, BPoint where, uint32 button, int32 clicks)
+status_t PushButton(int32 target, BPoint where, uint32 button, bool down, int32 clicks = 1)
 {
     const Uint8 sdlButton = KeyTable::SDLButton(button);
     if (sdlButton == 0)
         return B_BAD_VALUE;
     SDL_Event event;
     SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONDOWN;
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.button = sdlButton;
-    event.button.state = SDL_PRESSED;
-    event.button.clicks = Uint8(std::clamp(clicks, 1, 255));
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = Uint8(down ? std::clamp(clicks, 1, 255) : 1);
     event.button.x = Sint32(where.x);
     event.button.y = Sint32(where.y);
     event.button.timestamp = SDL_GetTicks();
-    return Push(window, event);
+    return Push(target, event);
 }
 
-status_t InputInjector::MouseUp(const BWindow* window, BPoint where, uint32 button)
-{
-    const Uint8 sdlButton = KeyTable::SDLButton(button);
-    if (sdlButton == 0)
-        return B_BAD_VALUE;
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.button = sdlButton;
-    event.button.state = SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = Sint32(where.x);
-    event.button.y = Sint32(where.y);
-    event.button.timestamp = SDL_GetTicks();
-    return Push(window, event);
-}
-
-status_t InputInjector::Click(const BWindow* window, BPoint where, uint32 modifiers, int32 clicks)
-{
-    uint32 before = HeldNow();
-    status_t status = MouseMove(window, where);
-    if (status == B_OK)
-        status = Transition(window, before, modifiers);
-    if (status == B_OK)
-        status = MouseDown(window, where, B_PRIMARY_MOUSE_BUTTON, clicks);
-    if (status == B_OK)
-        status = MouseUp(window, where, B_PRIMARY_MOUSE_BUTTON);
-    Transition(window, modifiers, before);
-    return status;
-}
-
-status_t InputInjector::Wheel(const BWindow* window, float dx, float dy)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.x = Sint32(dx);
-    event.wheel.y = Sint32(-dy);
-    event.wheel.preciseX = dx;
-    event.wheel.preciseY = -dy;
-    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    event.wheel.timestamp = SDL_GetTicks();
-    return Push(window, event);
-}
-
-status_t InputInjector::SetModifiers(const BWindow* window, uint32 modifiers)
-{
-    return Transition(window, HeldNow(), modifiers);
-}
-
-status_t InputInjector::KeyPress(const BWindow* window, int32 key, uint32 modifiers)
-{
-    SDL_Keycode sym = SDLKey(key);
-    if (sym == SDLK_UNKNOWN)
-        return B_BAD_VALUE;
-    uint32 before = HeldNow();
-    uint32 held = Held(modifiers);
-    if (key >= 'A' && key <= 'Z')
-        held |= B_SHIFT_KEY;
-    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
-        held |= B_COMMAND_KEY | B_CONTROL_KEY;
-    status_t status = Transition(window, before, held);
-    if (status == B_OK)
-        status = PushKey(window, sym, true, held);
-    bool printable = key >= 32 && key < 127 && key != B_DELETE;
-    if (status == B_OK && printable && (held & (B_COMMAND_KEY | B_OPTION_KEY)) == 0) {
-        char text[2] = {char(key), 0};
-        if ((held & B_SHIFT_KEY) && text[0] >= 'a' && text[0] <= 'z')
-            text[0] = char(text[0] - 'a' + 'A');
-        status = Type(window, text);
-    }
-    if (status == B_OK)
-        status = PushKey(window, sym, false, held);
-    Transition(window, held, before);
-    return status;
-}
-
-status_t InputInjector::FunctionKeyPress(const BWindow* window, uint32 key, uint32 modifiers)
-{
-    const SDL_Keycode sym = KeyTable::SDLFunctionKey(key);
-    if (sym == SDLK_UNKNOWN)
-        return B_BAD_VALUE;
-    uint32 before = HeldNow();
-    uint32 held = Held(modifiers);
-    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
-        held |= B_COMMAND_KEY | B_CONTROL_KEY;
-    status_t status = Transition(window, before, held);
-    if (status == B_OK)
-        status = PushKey(window, sym, true, held);
-    if (status == B_OK)
-        status = PushKey(window, sym, false, held);
-    Transition(window, held, before);
-    return status;
-}
-
-status_t InputInjector::Type(const BWindow* window, const char* utf8)
+status_t PushText(int32 target, const char* utf8)
 {
     if (utf8 == nullptr)
         return B_BAD_VALUE;
@@ -240,7 +139,7 @@ status_t InputInjector::Type(const BWindow* window, const char* utf8)
         event.type = SDL_TEXTINPUT;
         memcpy(event.text.text, utf8 + start, end - start);
         event.text.timestamp = SDL_GetTicks();
-        status_t status = Push(window, event);
+        status_t status = Push(target, event);
         if (status != B_OK)
             return status;
         start = end;
@@ -248,47 +147,163 @@ status_t InputInjector::Type(const BWindow* window, const char* utf8)
     return B_OK;
 }
 
+// The modifiers held once everything injected so far has been handled.
+uint32 HeldNow()
+{
+    DisplayServer::Default().WaitUntilEventsProcessed();
+    return Held(DisplayServer::Default().Modifiers());
+}
+
+} // namespace
+
+status_t InputInjector::MouseMove(const BWindow* window, BPoint where, uint32 buttons)
+{
+    return PushMove(WindowID(window), where, buttons);
+}
+
+status_t InputInjector::MouseDown(const BWindow* window, BPoint where, uint32 button, int32 clicks)
+{
+    return PushButton(WindowID(window), where, button, true, clicks);
+}
+
+status_t InputInjector::MouseUp(const BWindow* window, BPoint where, uint32 button)
+{
+    return PushButton(WindowID(window), where, button, false);
+}
+
+status_t InputInjector::Click(const BWindow* window, BPoint where, uint32 modifiers, int32 clicks)
+{
+    const int32 target = WindowID(window);
+    uint32 before = HeldNow();
+    status_t status = PushMove(target, where);
+    if (status == B_OK)
+        status = Transition(target, before, modifiers);
+    if (status == B_OK)
+        status = PushButton(target, where, B_PRIMARY_MOUSE_BUTTON, true, clicks);
+    if (status == B_OK)
+        status = PushButton(target, where, B_PRIMARY_MOUSE_BUTTON, false);
+    Transition(target, modifiers, before);
+    return status;
+}
+
+status_t InputInjector::Wheel(const BWindow* window, float dx, float dy)
+{
+    const int32 target = WindowID(window);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.x = Sint32(dx);
+    event.wheel.y = Sint32(-dy);
+    event.wheel.preciseX = dx;
+    event.wheel.preciseY = -dy;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.timestamp = SDL_GetTicks();
+    return Push(target, event);
+}
+
+status_t InputInjector::SetModifiers(const BWindow* window, uint32 modifiers)
+{
+    const int32 target = WindowID(window);
+    return Transition(target, HeldNow(), modifiers);
+}
+
+status_t InputInjector::KeyPress(const BWindow* window, int32 key, uint32 modifiers)
+{
+    const int32 target = WindowID(window);
+    SDL_Keycode sym = SDLKey(key);
+    if (sym == SDLK_UNKNOWN)
+        return B_BAD_VALUE;
+    uint32 before = HeldNow();
+    uint32 held = Held(modifiers);
+    if (key >= 'A' && key <= 'Z')
+        held |= B_SHIFT_KEY;
+    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
+        held |= B_COMMAND_KEY | B_CONTROL_KEY;
+    status_t status = Transition(target, before, held);
+    if (status == B_OK)
+        status = PushKey(target, sym, true, held);
+    bool printable = key >= 32 && key < 127 && key != B_DELETE;
+    if (status == B_OK && printable && (held & (B_COMMAND_KEY | B_OPTION_KEY)) == 0) {
+        char text[2] = {char(key), 0};
+        if ((held & B_SHIFT_KEY) && text[0] >= 'a' && text[0] <= 'z')
+            text[0] = char(text[0] - 'a' + 'A');
+        status = PushText(target, text);
+    }
+    if (status == B_OK)
+        status = PushKey(target, sym, false, held);
+    Transition(target, held, before);
+    return status;
+}
+
+status_t InputInjector::FunctionKeyPress(const BWindow* window, uint32 key, uint32 modifiers)
+{
+    const int32 target = WindowID(window);
+    const SDL_Keycode sym = KeyTable::SDLFunctionKey(key);
+    if (sym == SDLK_UNKNOWN)
+        return B_BAD_VALUE;
+    uint32 before = HeldNow();
+    uint32 held = Held(modifiers);
+    if (held & (B_COMMAND_KEY | B_CONTROL_KEY))
+        held |= B_COMMAND_KEY | B_CONTROL_KEY;
+    status_t status = Transition(target, before, held);
+    if (status == B_OK)
+        status = PushKey(target, sym, true, held);
+    if (status == B_OK)
+        status = PushKey(target, sym, false, held);
+    Transition(target, held, before);
+    return status;
+}
+
+status_t InputInjector::Type(const BWindow* window, const char* utf8)
+{
+    return PushText(WindowID(window), utf8);
+}
+
 status_t InputInjector::Drop(const BWindow* window, BPoint where,
                              const std::vector<std::string>& paths)
 {
-    status_t status = MouseMove(window, where);
+    const int32 target = WindowID(window);
+    status_t status = PushMove(target, where);
     if (status == B_OK)
-        status = DisplayServerTestAccess::SetNextDropPoint(WindowID(window), where);
+        status = DisplayServerTestAccess::SetNextDropPoint(target, where);
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_DROPBEGIN;
     if (status == B_OK)
-        status = Push(window, event);
+        status = Push(target, event);
     for (const std::string& path : paths) {
         if (status != B_OK)
             break;
         SDL_zero(event);
         event.type = SDL_DROPFILE;
         event.drop.file = SDL_strdup(path.c_str()); // the server frees it, as SDL's own
-        status = Push(window, event);
+        status = Push(target, event);
         if (status != B_OK)
             SDL_free(event.drop.file);
     }
     SDL_zero(event);
     event.type = SDL_DROPCOMPLETE;
     if (status == B_OK)
-        status = Push(window, event);
+        status = Push(target, event);
     return status;
 }
 
 status_t InputInjector::Close(const BWindow* window)
 {
-    return PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    const int32 target = WindowID(window);
+    return PushWindowEvent(target, SDL_WINDOWEVENT_CLOSE);
 }
 
 status_t InputInjector::FocusLost(const BWindow* window)
 {
-    return PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    const int32 target = WindowID(window);
+    return PushWindowEvent(target, SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 status_t InputInjector::Expose(const BWindow* window)
 {
-    return DisplayServerTestAccess::LoseScreenPixels(WindowID(window));
+    const int32 target = WindowID(window);
+    return DisplayServerTestAccess::LoseScreenPixels(target);
 }
 
 void InputInjector::WaitUntilProcessed()
