@@ -332,6 +332,30 @@ int OpenDescriptors()
     return count;
 }
 
+// The descriptors a launch holds while its program runs: the pipe of its standard error
+// and its pidfd.
+int LaunchDescriptors()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.starts_with("pipe:") || target == "anon_inode:[pidfd]")
+            count++;
+    }
+    return count;
+}
+
+// Waits until the roster has closed what its launches held: it closes them just after it
+// sent their last notice, which the caller may already have.
+bool LaunchDescriptorsBackTo(int count)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
+    while (LaunchDescriptors() != count && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    return LaunchDescriptors() == count;
+}
+
 // The lines "probe line N\n" that fit in the 4096 bytes of a tail, of `total` written.
 std::string ProbeTail(int total)
 {
@@ -536,7 +560,9 @@ TEST_F(RosterProbeTest, AHelperHoldingThePipeDoesNotHoldBackTheQuitNotice)
 TEST_F(RosterProbeTest, LaunchesLeaveNoDescriptorOpenInThisProcess)
 {
     // The first launch starts what the roster keeps for good (its thread's wake-up).
+    const int launchBefore = LaunchDescriptors();
     Quit(Launch({}, B_LAUNCH_READ_ERRORS));
+    ASSERT_TRUE(LaunchDescriptorsBackTo(launchBefore));
     const int before = OpenDescriptors();
 
     std::string garbage = fTemp.MakeFile("garbage", "\x01\x02\x03 no format the kernel knows");
@@ -552,10 +578,7 @@ TEST_F(RosterProbeTest, LaunchesLeaveNoDescriptorOpenInThisProcess)
         EXPECT_EQ(kill_team(paused), B_OK);
         Quit(paused);
     }
-    // The last descriptors are closed just after the last notice went out.
-    const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
-    while (OpenDescriptors() != before && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
+    EXPECT_TRUE(LaunchDescriptorsBackTo(launchBefore));
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
