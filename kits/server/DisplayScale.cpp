@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+
+#include "kits/server/XScaleProperties.h"
 
 namespace
 {
@@ -87,6 +90,12 @@ ScaleSources ReadScaleSources()
         sources.override = value;
     if (const char* value = getenv("GDK_SCALE"))
         sources.gdkScale = value;
+    XScaleProperties properties = ReadXScaleProperties();
+    if (properties.xsettings) {
+        sources.xsettingsWindowScaling = properties.xsettings->windowScalingFactor;
+        sources.xsettingsDpi = properties.xsettings->dpi;
+    }
+    sources.resourceManager = std::move(properties.resourceManager);
     return sources;
 }
 
