@@ -111,24 +111,30 @@ IntRect IntRect::operator&(const IntRect& other) const
 
 // --- Clipping ---------------------------------------------------------------------------
 
-Painter::Painter(BBitmap* target)
-    : fBits(static_cast<uint8*>(target->Bits())), fBytesPerRow(target->BytesPerRow()),
-      fWidth(target->Width()), fHeight(target->Height())
+Painter::Painter(BBitmap* target, DeviceMapping mapping)
+    : fMapping(mapping), fBits(static_cast<uint8*>(target->Bits())),
+      fBytesPerRow(target->BytesPerRow()), fWidth(target->Width()), fHeight(target->Height())
 {
-    fClip.push_back(TargetBounds());
+    fClip.push_back({0, 0, fWidth - 1, fHeight - 1});
 }
 
 IntRect Painter::TargetBounds() const
 {
-    return {0, 0, fWidth - 1, fHeight - 1};
+    return {0, 0, fMapping.ToLogical(fWidth) - 1, fMapping.ToLogical(fHeight) - 1};
+}
+
+IntRect Painter::ToDevice(const IntRect& rect) const
+{
+    return {fMapping.Edge(rect.left), fMapping.Edge(rect.top), fMapping.Edge(rect.right + 1) - 1,
+            fMapping.Edge(rect.bottom + 1) - 1};
 }
 
 void Painter::SetClip(const std::vector<IntRect>& clip)
 {
     fClip.clear();
-    IntRect bounds = TargetBounds();
+    const IntRect bounds{0, 0, fWidth - 1, fHeight - 1};
     for (const IntRect& rect : clip) {
-        IntRect clipped = rect & bounds;
+        IntRect clipped = ToDevice(rect) & bounds;
         if (!clipped.IsEmpty())
             fClip.push_back(clipped);
     }
@@ -143,7 +149,7 @@ bool Painter::InClip(int32 x, int32 y) const
     return false;
 }
 
-// --- Pixels and spans -------------------------------------------------------------------
+// --- Pixels and spans (device pixels) ---------------------------------------------------
 
 uint32* Painter::Row(int32 y) const
 {
@@ -177,38 +183,45 @@ void Painter::Plot(int32 x, int32 y, const Paint& paint)
         Apply(Row(y)[x], paint, PatternBit(paint.fill, x, y));
 }
 
-void Painter::Dot(int32 x, int32 y, const Paint& paint, int32 penSize)
+void Painter::Square(int32 x, int32 y, const Paint& paint, int32 size)
 {
-    if (penSize <= 1) {
-        Plot(x, y, paint);
-        return;
-    }
-    int32 start = -(penSize - 1) / 2;
-    for (int32 dy = 0; dy < penSize; dy++)
-        Span(y + start + dy, x + start, x + start + penSize - 1, paint);
+    for (int32 dy = 0; dy < size; dy++)
+        Span(y + dy, x, x + size - 1, paint);
+}
+
+int32 Painter::SquareStart(int32 x, int32 thickness) const
+{
+    const int32 cell = fMapping.Edge(x + 1) - fMapping.Edge(x);
+    return fMapping.Edge(x) + (cell - thickness) / 2;
+}
+
+void Painter::FillDevice(const IntRect& rect, const Paint& paint)
+{
+    for (int32 y = rect.top; y <= rect.bottom; y++)
+        Span(y, rect.left, rect.right, paint);
 }
 
 // --- Rectangles, lines, ellipses, triangles ---------------------------------------------
 
 void Painter::FillRect(const IntRect& rect, const Paint& paint)
 {
-    for (int32 y = rect.top; y <= rect.bottom; y++)
-        Span(y, rect.left, rect.right, paint);
+    FillDevice(ToDevice(rect), paint);
 }
 
-void Painter::StrokeRect(const IntRect& rect, const Paint& paint, int32 penSize)
+void Painter::StrokeRect(const IntRect& logical, const Paint& paint, int32 penSize)
 {
-    if (rect.IsEmpty())
+    if (logical.IsEmpty())
         return;
-    int32 pen = std::max(1, penSize);
+    const IntRect rect = ToDevice(logical);
+    const int32 pen = fMapping.Thickness(penSize);
     if (rect.right - rect.left + 1 <= 2 * pen || rect.bottom - rect.top + 1 <= 2 * pen) {
-        FillRect(rect, paint);
+        FillDevice(rect, paint);
         return;
     }
-    FillRect({rect.left, rect.top, rect.right, rect.top + pen - 1}, paint);
-    FillRect({rect.left, rect.bottom - pen + 1, rect.right, rect.bottom}, paint);
-    FillRect({rect.left, rect.top + pen, rect.left + pen - 1, rect.bottom - pen}, paint);
-    FillRect({rect.right - pen + 1, rect.top + pen, rect.right, rect.bottom - pen}, paint);
+    FillDevice({rect.left, rect.top, rect.right, rect.top + pen - 1}, paint);
+    FillDevice({rect.left, rect.bottom - pen + 1, rect.right, rect.bottom}, paint);
+    FillDevice({rect.left, rect.top + pen, rect.left + pen - 1, rect.bottom - pen}, paint);
+    FillDevice({rect.right - pen + 1, rect.top + pen, rect.right, rect.bottom - pen}, paint);
 }
 
 void Painter::InvertRect(const IntRect& rect)
@@ -218,20 +231,48 @@ void Painter::InvertRect(const IntRect& rect)
     FillRect(rect, paint);
 }
 
+// Along its axis a line covers the device pixels of its logical ones, widened by the pen
+// as a square pen of penSize logical pixels would reach; across, it is as thick as the
+// scaled pen. So a 1-pixel line meets its neighbours on device pixel edges at any scale.
+void Painter::StrokeLineAlongAxis(int32 x0, int32 y0, int32 x1, int32 y1, const Paint& paint,
+                                  int32 penSize)
+{
+    const int32 pen = std::max(1, penSize);
+    const int32 before = (pen - 1) / 2;
+    const int32 after = pen - 1 - before;
+    const int32 thickness = fMapping.Thickness(penSize);
+    if (y0 == y1) {
+        const int32 top = SquareStart(y0, thickness);
+        FillDevice({fMapping.Edge(std::min(x0, x1) - before), top,
+                    fMapping.Edge(std::max(x0, x1) + after + 1) - 1, top + thickness - 1},
+                   paint);
+    } else {
+        const int32 left = SquareStart(x0, thickness);
+        FillDevice({left, fMapping.Edge(std::min(y0, y1) - before), left + thickness - 1,
+                    fMapping.Edge(std::max(y0, y1) + after + 1) - 1},
+                   paint);
+    }
+}
+
 void Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1, const Paint& paint, int32 penSize)
 {
-    if (penSize <= 1 && y0 == y1) {
-        Span(y0, x0, x1, paint);
+    if (x0 == x1 || y0 == y1) {
+        StrokeLineAlongAxis(x0, y0, x1, y1, paint, penSize);
         return;
     }
-    // Bresenham, both end points included.
+    // Bresenham between the squares' device positions, both end points included.
+    const int32 size = fMapping.Thickness(penSize);
+    x0 = SquareStart(x0, size);
+    y0 = SquareStart(y0, size);
+    x1 = SquareStart(x1, size);
+    y1 = SquareStart(y1, size);
     int32 dx = std::abs(x1 - x0);
     int32 dy = -std::abs(y1 - y0);
     int32 sx = x0 < x1 ? 1 : -1;
     int32 sy = y0 < y1 ? 1 : -1;
     int32 error = dx + dy;
     while (true) {
-        Dot(x0, y0, paint, penSize);
+        Square(x0, y0, paint, size);
         if (x0 == x1 && y0 == y1)
             break;
         int32 twice = 2 * error;
@@ -246,10 +287,11 @@ void Painter::StrokeLine(int32 x0, int32 y0, int32 x1, int32 y1, const Paint& pa
     }
 }
 
-void Painter::FillEllipse(const IntRect& bounds, const Paint& paint)
+void Painter::FillEllipse(const IntRect& logical, const Paint& paint)
 {
-    if (bounds.IsEmpty())
+    if (logical.IsEmpty())
         return;
+    const IntRect bounds = ToDevice(logical);
     float cx = (float(bounds.left) + float(bounds.right)) / 2;
     float cy = (float(bounds.top) + float(bounds.bottom)) / 2;
     float rx = float(bounds.right - bounds.left + 1) / 2;
@@ -263,10 +305,16 @@ void Painter::FillEllipse(const IntRect& bounds, const Paint& paint)
     }
 }
 
-void Painter::StrokeEllipse(const IntRect& bounds, const Paint& paint)
+void Painter::StrokeEllipse(const IntRect& logical, const Paint& paint)
 {
-    if (bounds.IsEmpty())
+    if (logical.IsEmpty())
         return;
+    const IntRect bounds = ToDevice(logical);
+    const int32 thickness = fMapping.Thickness(1);
+    if (thickness > 1) {
+        StrokeEllipseRing(bounds, paint, thickness);
+        return;
+    }
     float cx = (float(bounds.left) + float(bounds.right)) / 2;
     float cy = (float(bounds.top) + float(bounds.bottom)) / 2;
     float rx = float(bounds.right - bounds.left) / 2;
@@ -285,8 +333,48 @@ void Painter::StrokeEllipse(const IntRect& bounds, const Paint& paint)
     }
 }
 
-void Painter::FillTriangle(const float x[3], const float y[3], const Paint& paint)
+// A thick outline: on each row, what lies inside the outer ellipse and not inside the
+// one `thickness` pixels within it, every pixel painted once.
+void Painter::StrokeEllipseRing(const IntRect& bounds, const Paint& paint, int32 thickness)
 {
+    auto halfWidth = [](float cy, float rx, float ry, int32 y) {
+        float t = (float(y) - cy) / ry;
+        return t <= -1 || t >= 1 ? -1.0f : rx * std::sqrt(1 - t * t);
+    };
+    const float cx = (float(bounds.left) + float(bounds.right)) / 2;
+    const float cy = (float(bounds.top) + float(bounds.bottom)) / 2;
+    const float rx = float(bounds.right - bounds.left + 1) / 2;
+    const float ry = float(bounds.bottom - bounds.top + 1) / 2;
+    const float innerRx = rx - float(thickness);
+    const float innerRy = ry - float(thickness);
+    for (int32 y = bounds.top; y <= bounds.bottom; y++) {
+        const float outer = halfWidth(cy, rx, ry, y);
+        if (outer < 0)
+            continue;
+        int32 left = std::max(bounds.left, int32(std::ceil(cx - outer + 0.01f)));
+        int32 right = std::min(bounds.right, int32(std::floor(cx + outer - 0.01f)));
+        const float inner = innerRx > 0 && innerRy > 0 ? halfWidth(cy, innerRx, innerRy, y) : -1.0f;
+        if (inner < 0) {
+            Span(y, left, right, paint);
+            continue;
+        }
+        const int32 innerLeft = int32(std::ceil(cx - inner + 0.01f));
+        const int32 innerRight = int32(std::floor(cx + inner - 0.01f));
+        Span(y, left, std::max(left, innerLeft - 1), paint);
+        Span(y, std::min(right, innerRight + 1), right, paint);
+    }
+}
+
+void Painter::FillTriangle(const float logicalX[3], const float logicalY[3], const Paint& paint)
+{
+    // Pixel centres to pixel centres: logical x's centre lies at (x + 0.5) × scale in
+    // device pixels, whose own centres are at whole numbers plus one half.
+    const float scale = fMapping.Scale();
+    float x[3], y[3];
+    for (int i = 0; i < 3; i++) {
+        x[i] = (logicalX[i] + 0.5f) * scale - 0.5f;
+        y[i] = (logicalY[i] + 0.5f) * scale - 0.5f;
+    }
     float top = std::min({y[0], y[1], y[2]});
     float bottom = std::max({y[0], y[1], y[2]});
     for (int32 row = int32(std::ceil(top - 0.001f)); row <= int32(std::floor(bottom + 0.001f));
@@ -314,6 +402,9 @@ void Painter::FillTriangle(const float x[3], const float y[3], const Paint& pain
 
 // --- Text -------------------------------------------------------------------------------
 
+// The pen moves by the logical glyphs' advances, as BFont::StringWidth measures, so that
+// text at any scale lies where layouts, carets and selections expect it; the glyphs drawn
+// there are rendered at the scaled size, each on a whole device pixel.
 float Painter::DrawString(const char* string, int32 length, float x, int32 y, int32 fontFile,
                           int32 pixelSize, const Paint& paint)
 {
@@ -325,13 +416,18 @@ float Painter::DrawString(const char* string, int32 length, float x, int32 y, in
     const char* end = string + length;
     for (const char* p = string; p < end;)
         codepoints.push_back(UTF8NextChar(p, end));
+    const int32 deviceSize = std::max(1, fMapping.Size(pixelSize));
     cache.Prepare(fontFile, pixelSize, codepoints);
+    if (deviceSize != pixelSize)
+        cache.Prepare(fontFile, deviceSize, codepoints);
+    const float scale = fMapping.Scale();
+    const int32 baseline = fMapping.Edge(y);
     float pen = x;
     uint32 alphaScale = paint.mode == B_OP_ALPHA ? paint.high.alpha : 255;
     for (uint32 codepoint : codepoints) {
-        const Glyph& glyph = cache.GlyphFor(fontFile, pixelSize, codepoint);
-        int32 originX = int32(std::floor(pen + 0.5f)) + glyph.left;
-        int32 originY = y + glyph.top;
+        const Glyph& glyph = cache.GlyphFor(fontFile, deviceSize, codepoint);
+        int32 originX = int32(std::floor(pen * scale + 0.5f)) + glyph.left;
+        int32 originY = baseline + glyph.top;
         IntRect area{originX, originY, originX + glyph.width - 1, originY + glyph.height - 1};
         for (const IntRect& clip : fClip) {
             IntRect part = area & clip;
@@ -355,18 +451,20 @@ float Painter::DrawString(const char* string, int32 length, float x, int32 y, in
                 }
             }
         }
-        pen += glyph.advance;
+        pen += deviceSize == pixelSize ? glyph.advance
+                                       : cache.GlyphFor(fontFile, pixelSize, codepoint).advance;
     }
     return pen - x;
 }
 
 // --- Bitmaps ----------------------------------------------------------------------------
 
-void Painter::DrawBitmap(const BBitmap& source, const IntRect& from, const IntRect& to,
+void Painter::DrawBitmap(const BBitmap& source, const IntRect& from, const IntRect& logicalTo,
                          drawing_mode mode)
 {
-    if (!source.IsValid() || from.IsEmpty() || to.IsEmpty())
+    if (!source.IsValid() || from.IsEmpty() || logicalTo.IsEmpty())
         return;
+    const IntRect to = ToDevice(logicalTo);
     IntRect sourceBounds{0, 0, source.Width() - 1, source.Height() - 1};
     if ((from & sourceBounds) != from)
         return;

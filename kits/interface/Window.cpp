@@ -807,8 +807,15 @@ void BWindow::AddPresentRect(BRect rect)
 Painter& BWindow::EnsurePainter()
 {
     if (!fBuffer) {
-        fBuffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
-        fPainter = std::make_unique<Painter>(fBuffer.get());
+        // The buffer is in device pixels; the painter turns the views' logical ones into
+        // them.
+        const DeviceMapping& mapping = DisplayServer::Default().Mapping();
+        const BRect bounds = Bounds();
+        const int32 width = mapping.Edge(int32(bounds.Width()) + 1);
+        const int32 height = mapping.Edge(int32(bounds.Height()) + 1);
+        fBuffer = std::make_unique<BBitmap>(
+            BRect(0, 0, float(std::max(1, width) - 1), float(std::max(1, height) - 1)), B_RGB32);
+        fPainter = std::make_unique<Painter>(fBuffer.get(), mapping);
     }
     return *fPainter;
 }

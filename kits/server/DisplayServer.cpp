@@ -6,12 +6,14 @@
 #include <SDL.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "kits/app/Looper.h"
 #include "kits/app/Message.h"
 #include "kits/server/DisplayLoss.h"
+#include "kits/server/DisplayScale.h"
 #include "kits/server/InputTranslation.h"
 #include "kits/server/KeyTable.h"
 #include "kits/server/ServerProtocol.h"
@@ -26,6 +28,7 @@ namespace
 
 enum UserCode : Sint32 { kWake = 1, kFence = 2 };
 
+// A frame's size in logical pixels, edges included.
 int PixelWidth(const BRect& frame)
 {
     return std::max(1, int(frame.Width() + 1.5f));
@@ -34,6 +37,11 @@ int PixelWidth(const BRect& frame)
 int PixelHeight(const BRect& frame)
 {
     return std::max(1, int(frame.Height() + 1.5f));
+}
+
+int Whole(float value)
+{
+    return int(std::floor(value + 0.5f));
 }
 
 } // namespace
@@ -62,9 +70,11 @@ DisplayServer::DisplayServer()
             // fThread is assigned once the constructor lets go.
             std::lock_guard started(fStartMutex);
         }
+        const float scale = DetectDisplayScale();
         bool video = InitVideo();
         {
             std::lock_guard started(fStartMutex);
+            fMapping = DeviceMapping(scale);
             fHasVideo = video;
             fStarted = true;
         }
@@ -93,6 +103,27 @@ const char* DisplayServer::VideoDriver() const
 {
     WaitUntilStarted();
     return fDriver.c_str();
+}
+
+const DeviceMapping& DisplayServer::Mapping() const
+{
+    WaitUntilStarted();
+    return fMapping;
+}
+
+int DisplayServer::DeviceWidth(const BRect& frame) const
+{
+    return std::max(1, fMapping.Edge(PixelWidth(frame)));
+}
+
+int DisplayServer::DeviceHeight(const BRect& frame) const
+{
+    return std::max(1, fMapping.Edge(PixelHeight(frame)));
+}
+
+BPoint DisplayServer::ToLogical(int x, int y) const
+{
+    return BPoint(float(fMapping.ToLogical(x)), float(fMapping.ToLogical(y)));
 }
 
 DisplayServer::~DisplayServer()
@@ -153,7 +184,8 @@ bool DisplayServer::InitVideo()
                 return false;
             int left = 0, top = 0;
             SDL_GetWindowPosition(window->sdl, &left, &top);
-            return DeliverDrop(*window, paths, screen - BPoint(float(left), float(top)), token);
+            return DeliverDrop(*window, paths,
+                               ToLogical(Whole(screen.x) - left, Whole(screen.y) - top), token);
         };
         fXdnd = std::make_unique<XdndReceiver>(std::move(host));
         install_display_loss_handler([this] { return DisplayLost(); });
@@ -322,8 +354,9 @@ int32 DisplayServer::CreateWindow(const WindowLayout& layout)
         SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE,
                     kind == Kind::kDialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "");
         SDL_Window* sdl =
-            SDL_CreateWindow(layout.title.c_str(), int(layout.frame.left), int(layout.frame.top),
-                             PixelWidth(layout.frame), PixelHeight(layout.frame), flags);
+            SDL_CreateWindow(layout.title.c_str(), fMapping.Edge(Whole(layout.frame.left)),
+                             fMapping.Edge(Whole(layout.frame.top)), DeviceWidth(layout.frame),
+                             DeviceHeight(layout.frame), flags);
         SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
         if (sdl == nullptr)
             return;
@@ -409,9 +442,10 @@ void DisplayServer::SetWindowFrame(int32 id, BRect frame)
         BRect old = window->frame;
         window->frame = frame;
         if (old.LeftTop() != frame.LeftTop())
-            SDL_SetWindowPosition(window->sdl, int(frame.left), int(frame.top));
+            SDL_SetWindowPosition(window->sdl, fMapping.Edge(Whole(frame.left)),
+                                  fMapping.Edge(Whole(frame.top)));
         if (PixelWidth(old) != PixelWidth(frame) || PixelHeight(old) != PixelHeight(frame))
-            SDL_SetWindowSize(window->sdl, PixelWidth(frame), PixelHeight(frame));
+            SDL_SetWindowSize(window->sdl, DeviceWidth(frame), DeviceHeight(frame));
         if (window->shown)
             KeepOnScreen(*window);
     });
@@ -426,7 +460,8 @@ void DisplayServer::KeepOnScreen(Window& window)
     if (placed == frame.LeftTop())
         return;
     window.frame.OffsetTo(placed);
-    SDL_SetWindowPosition(window.sdl, int(placed.x), int(placed.y));
+    SDL_SetWindowPosition(window.sdl, fMapping.Edge(Whole(placed.x)),
+                          fMapping.Edge(Whole(placed.y)));
     // The window hears of it as of a move the window manager made.
     BMessage message = InputTranslation::WindowMoved(placed);
     Post(window, message);
@@ -498,8 +533,11 @@ BRect DisplayServer::ScreenFrame()
         return frame;
     Call([&] {
         SDL_Rect bounds;
-        if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
-            frame = BRect(bounds.x, bounds.y, bounds.x + bounds.w - 1, bounds.y + bounds.h - 1);
+        if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+            const BPoint leftTop = ToLogical(bounds.x, bounds.y);
+            const BPoint rightBottom = ToLogical(bounds.x + bounds.w, bounds.y + bounds.h);
+            frame = BRect(leftTop.x, leftTop.y, rightBottom.x - 1, rightBottom.y - 1);
+        }
     });
     return frame;
 }
@@ -535,10 +573,11 @@ void DisplayServer::PresentLocked(Window& window, const PixelRows& buffer,
     SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
     std::vector<SDL_Rect> areas;
     for (const BRect& rect : rects) {
-        int left = std::max(0, int(rect.left));
-        int top = std::max(0, int(rect.top));
-        int right = std::min(buffer.width - 1, int(rect.right));
-        int bottom = std::min(buffer.height - 1, int(rect.bottom));
+        // Logical pixels to the device pixels that hold them.
+        int left = std::max(0, fMapping.Edge(Whole(rect.left)));
+        int top = std::max(0, fMapping.Edge(Whole(rect.top)));
+        int right = std::min(buffer.width - 1, fMapping.Edge(Whole(rect.right) + 1) - 1);
+        int bottom = std::min(buffer.height - 1, fMapping.Edge(Whole(rect.bottom) + 1) - 1);
         if (left > right || top > bottom)
             continue;
         SDL_Rect area{left, top, right - left + 1, bottom - top + 1};
@@ -650,7 +689,7 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
         FocusChanged(window, event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
         break;
     case SDL_WINDOWEVENT_MOVED: {
-        BPoint where(float(event.window.data1), float(event.window.data2));
+        BPoint where = ToLogical(event.window.data1, event.window.data2);
         if (where == window.frame.LeftTop())
             break; // the move we asked for
         window.frame.OffsetTo(where);
@@ -659,10 +698,11 @@ void DisplayServer::HandleWindowEvent(const SDL_Event& event, Window& window)
         break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        int width = event.window.data1;
-        int height = event.window.data2;
-        if (width == PixelWidth(window.frame) && height == PixelHeight(window.frame))
+        if (event.window.data1 == DeviceWidth(window.frame) &&
+            event.window.data2 == DeviceHeight(window.frame))
             break; // the size we asked for
+        const int width = std::max(1, fMapping.ToLogical(event.window.data1));
+        const int height = std::max(1, fMapping.ToLogical(event.window.data2));
         window.frame.right = window.frame.left + float(width - 1);
         window.frame.bottom = window.frame.top + float(height - 1);
         BMessage message = InputTranslation::WindowResized(width, height);
@@ -686,7 +726,7 @@ void DisplayServer::HandleMouseButton(const SDL_Event& event, Window& received)
 {
     if (event.button.which == SDL_TOUCH_MOUSEID)
         return;
-    BPoint where(float(event.button.x), float(event.button.y));
+    BPoint where = ToLogical(event.button.x, event.button.y);
     const uint32 button = KeyTable::ButtonFromSDL(event.button.button);
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     Window* target = RoutePointer(received, &where,
@@ -716,7 +756,7 @@ void DisplayServer::HandleMouseMotion(const SDL_Event& event, Window& received)
 {
     if (event.motion.which == SDL_TOUCH_MOUSEID)
         return;
-    BPoint where(float(event.motion.x), float(event.motion.y));
+    BPoint where = ToLogical(event.motion.x, event.motion.y);
     Window& window = *RoutePointer(received, &where, PointerEvent::kMove, 0);
     window.pointer = where;
     if (!TakesInput(window))
@@ -792,7 +832,7 @@ void DisplayServer::HandleDrop(const SDL_Event& event, Window& window)
         int x = 0, y = 0, left = 0, top = 0;
         SDL_GetGlobalMouseState(&x, &y);
         SDL_GetWindowPosition(window.sdl, &left, &top);
-        where = BPoint(float(x - left), float(y - top));
+        where = ToLogical(x - left, y - top);
     }
     DeliverDrop(window, paths, where, 0);
 }

@@ -5,6 +5,12 @@
 // driver comes up on the server thread without holding up the caller, and what is asked
 // meanwhile waits for it. Works with SDL_VIDEODRIVER=dummy.
 //
+// Scale: the server works out how many device pixels the desktop wants for each logical
+// pixel once, as it starts (DisplayScale.h). Everything asked of it and everything it
+// posts is in logical pixels, as the kits keep them: frames, the screen's frame, pointer
+// positions, moves and resizes. Only the SDL windows, their pixel buffers and the screen
+// are in device pixels: a window's SDL size and position are its frame's × the scale.
+//
 // Windows are the content areas of BWindows: the server knows their frame, look, feel
 // and flags, shows their pixels and keeps each window's last presented frame, from which
 // it repaints what the desktop exposes by itself, whatever the window's thread is doing.
@@ -45,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "kits/server/DeviceMapping.h"
 #include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
@@ -81,6 +88,10 @@ public:
     // keep working. Both wait until the driver has started.
     bool HasVideo() const;
     const char* VideoDriver() const;
+    // Device pixels per logical pixel, 1 to 4 in quarters; waits until the server has
+    // started. How logical pixels lie on device ones is Mapping()'s to say.
+    float Scale() const { return Mapping().Scale(); }
+    const DeviceMapping& Mapping() const;
 
     struct WindowLayout {
         std::string title;
@@ -104,8 +115,8 @@ public:
     void ActivateWindow(int32 window);
     // The active window (the one that has the keyboard), 0 when none has.
     int32 ActiveWindow();
-    // Copies the rectangles (window coordinates) of the buffer to the window's frame and
-    // to the screen.
+    // Copies the rectangles (window coordinates, logical pixels) of the buffer, which is in
+    // device pixels, to the window's frame and to the screen.
     void Present(int32 window, const PixelRows& buffer, const std::vector<BRect>& rects);
     // The latest pointer position (window coordinates) and buttons the server has seen.
     void GetMouse(int32 window, BPoint* where, uint32* buttons);
@@ -183,6 +194,10 @@ private:
     void PresentLocked(Window& window, const PixelRows& buffer, const std::vector<BRect>& rects);
     // Copies parts of the window's last frame to the screen.
     void ShowFrame(Window& window, const std::vector<SDL_Rect>& areas);
+    // A window's device size, and a point from the SDL window's device pixels.
+    int DeviceWidth(const BRect& frame) const;
+    int DeviceHeight(const BRect& frame) const;
+    BPoint ToLogical(int x, int y) const;
 
     std::thread fThread;
     mutable std::mutex fStartMutex;
@@ -192,6 +207,7 @@ private:
     bool fHasVideo = false;
     bool fWaitsBySelf = false; // the driver cannot wake SDL_WaitEvent: wait on fWake
     std::string fDriver;
+    DeviceMapping fMapping;
     std::atomic<uint32> fUserEvent = 0;
 
     std::mutex fRequestMutex;

@@ -94,13 +94,22 @@ status_t Transition(int32 window, uint32 from, uint32 to)
     return B_OK;
 }
 
+// SDL's events are in device pixels: a point in the window's logical pixels goes to the
+// middle of the device pixels of its logical one, as a pointer on it would be.
+Sint32 ToDevice(float logical)
+{
+    const DeviceMapping& mapping = DisplayServer::Default().Mapping();
+    const int32 pixel = int32(logical);
+    return Sint32(mapping.Edge(pixel) + (mapping.Edge(pixel + 1) - mapping.Edge(pixel)) / 2);
+}
+
 status_t PushMove(int32 target, BPoint where, uint32 buttons = 0)
 {
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_MOUSEMOTION;
-    event.motion.x = Sint32(where.x);
-    event.motion.y = Sint32(where.y);
+    event.motion.x = ToDevice(where.x);
+    event.motion.y = ToDevice(where.y);
     event.motion.state = KeyTable::SDLButtons(buttons);
     event.motion.timestamp = SDL_GetTicks();
     return Push(target, event);
@@ -117,8 +126,8 @@ status_t PushButton(int32 target, BPoint where, uint32 button, bool down, int32 
     event.button.button = sdlButton;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = Uint8(down ? std::clamp(clicks, 1, 255) : 1);
-    event.button.x = Sint32(where.x);
-    event.button.y = Sint32(where.y);
+    event.button.x = ToDevice(where.x);
+    event.button.y = ToDevice(where.y);
     event.button.timestamp = SDL_GetTicks();
     return Push(target, event);
 }

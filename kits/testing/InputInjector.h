@@ -1,9 +1,10 @@
 // Input for tests: SDL events pushed into the queue that real input takes, so they go
 // through the same translation, modality and routing. Points are in the window's
-// coordinates. Every call returns B_BAD_VALUE when the window is not shown. Keys and
-// text given no window go where a keyboard's go: to the active window.
-// WaitUntilProcessed returns once the server has posted everything injected before it;
-// the window's WaitForIdle then tells when the window has handled it.
+// coordinates (logical pixels; the events carry the device pixels the scale makes of them). Every
+// call returns B_BAD_VALUE when the window is not shown. Keys and text given no window go where a
+// keyboard's go: to the active window. WaitUntilProcessed returns once the server has posted
+// everything injected before it; the window's WaitForIdle then tells when the window has handled
+// it.
 #pragma once
 
 #include <string>

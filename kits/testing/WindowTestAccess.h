@@ -9,7 +9,8 @@ class BWindow;
 class WindowTestAccess
 {
 public:
-    // Copies the window's pixels (B_RGB32, Bounds() in size) into *target, after drawing
-    // what is marked. Locks the window. B_BAD_VALUE for a null window or target.
+    // Copies the window's pixels (B_RGB32, in device pixels: Bounds() × the display
+    // server's scale) into *target, after drawing what is marked. Locks the window.
+    // B_BAD_VALUE for a null window or target.
     static status_t CopyBuffer(BWindow* window, BBitmap* target);
 };
