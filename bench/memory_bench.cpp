@@ -2,6 +2,8 @@
 // with 100,000 rows opened as its launch document, and the time from exec to its main
 // window on the screen, against a minimal SDL window showing one line of SDL_ttf text,
 // all under one X server (an Xvfb of the benchmark's own unless --display is given).
+// The program runs at scale 1 (TARVIK_SCALE=1), and with an empty list at twice the
+// scale too, whose memory at rest is set against scale 1's.
 //
 // "On the screen" is the X server mapping a window of that title, seen by a client of
 // the benchmark; "at rest" is once neither the resident size nor the processor time of
@@ -451,6 +453,7 @@ struct Launch {
     std::string executable;
     std::string title;
     std::vector<std::string> documents;
+    const char* scale = "1"; // TARVIK_SCALE
 };
 
 class Bench
@@ -469,7 +472,7 @@ public:
         fWatcher->Reset();
         const Clock::time_point start = Clock::now();
         std::unique_ptr<Process> process =
-            Process::Start(arguments, Environment(), fFolder.string());
+            Process::Start(arguments, Environment(launch.scale), fFolder.string());
         if (!process)
             return std::nullopt;
         const std::optional<Clock::time_point> shown =
@@ -488,9 +491,9 @@ public:
     }
 
 private:
-    // The benchmark's own environment, with the home, the desktop folders and the display
-    // replaced by the benchmark's.
-    std::vector<std::string> Environment() const
+    // The benchmark's own environment, with the home, the desktop folders, the display and
+    // the program's scale replaced by the benchmark's.
+    std::vector<std::string> Environment(const char* scale) const
     {
         const fs::path home = fFolder / "home";
         std::vector<std::string> replaced;
@@ -500,6 +503,7 @@ private:
         replaced.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
         replaced.push_back("DISPLAY=" + fDisplay);
         replaced.push_back("SDL_VIDEODRIVER=x11");
+        replaced.push_back(std::string("TARVIK_SCALE=") + scale);
         std::vector<std::string> variables;
         for (const std::string& variable : InheritedEnvironment()) {
             const std::string name = variable.substr(0, variable.find('=') + 1);
@@ -565,17 +569,17 @@ struct RemoveFolder {
 // ---- The rounds and the report --------------------------------------------------------
 
 struct Rounds {
-    std::vector<Sample> minimal, empty, rows;
+    std::vector<Sample> minimal, empty, rows, scaled;
 };
 
-enum Kind { kMinimal, kEmpty, kWithRows };
+enum Kind { kMinimal, kEmpty, kWithRows, kScaled, kKinds };
 
-bool Round(int round, Bench* bench, const Launch (&launches)[3], Rounds* rounds)
+bool Round(int round, Bench* bench, const Launch (&launches)[kKinds], Rounds* rounds)
 {
-    std::optional<Sample> samples[3];
+    std::optional<Sample> samples[kKinds];
     // The order turns with the round, so that none always goes first.
-    for (int i = 0; i < 3; i++) {
-        const int kind = (round + i) % 3;
+    for (int i = 0; i < kKinds; i++) {
+        const int kind = (round + i) % kKinds;
         samples[kind] = bench->Measure(launches[kind]);
         if (!samples[kind])
             return false;
@@ -583,6 +587,7 @@ bool Round(int round, Bench* bench, const Launch (&launches)[3], Rounds* rounds)
     rounds->minimal.push_back(*samples[kMinimal]);
     rounds->empty.push_back(*samples[kEmpty]);
     rounds->rows.push_back(*samples[kWithRows]);
+    rounds->scaled.push_back(*samples[kScaled]);
     return true;
 }
 
@@ -643,11 +648,12 @@ const char* Verdict(double value, double goal)
 
 void Report(const Rounds& rounds, double averageLength)
 {
-    std::vector<double> idle, perRow, start;
+    std::vector<double> idle, perRow, start, scaledIdle;
     for (size_t i = 0; i < rounds.minimal.size(); i++) {
         const Sample& minimal = rounds.minimal[i];
         const Sample& empty = rounds.empty[i];
         idle.push_back(double(empty.memory.rss) / double(minimal.memory.rss));
+        scaledIdle.push_back(double(rounds.scaled[i].memory.rss) / double(empty.memory.rss));
         perRow.push_back(double(rounds.rows[i].memory.rss - empty.memory.rss) * 1024.0 / kRows);
         start.push_back(empty.startMilliseconds / minimal.startMilliseconds);
     }
@@ -656,20 +662,24 @@ void Report(const Rounds& rounds, double averageLength)
     PrintKind("minimal window:", rounds.minimal);
     PrintKind("program, empty list:", rounds.empty);
     PrintKind("program, 100000 rows:", rounds.rows);
+    PrintKind("program at 2x, empty:", rounds.scaled);
     std::printf("idle_rss: %.2fx minimal window (goal <= 1.5: %s)\n", Median(idle),
                 Verdict(Median(idle), 1.5));
     std::printf("bytes_per_row: %.0f bytes at %d rows (goal <= 200: %s)\n", Median(perRow), kRows,
                 Verdict(Median(perRow), 200));
     std::printf("start_time: %.2fx minimal window (goal <= 1.3: %s)\n", Median(start),
                 Verdict(Median(start), 1.3));
+    std::printf("idle_rss_2x: %.2fx the program at 1x (goal <= 1.5: %s)\n", Median(scaledIdle),
+                Verdict(Median(scaledIdle), 1.5));
     std::printf("OpenGL libraries mapped: program %s; minimal window %s\n",
                 Joined(rounds.empty.back().graphics).c_str(),
                 Joined(rounds.minimal.back().graphics).c_str());
     // The rounds themselves, to tell a steady result from a lucky median.
-    std::printf("rounds, idle MB: minimal %s; empty %s; rows %s\n",
+    std::printf("rounds, idle MB: minimal %s; empty %s; rows %s; empty at 2x %s\n",
                 Joined(MegabytesOf(rounds.minimal, &Memory::rss), "%.1f").c_str(),
                 Joined(MegabytesOf(rounds.empty, &Memory::rss), "%.1f").c_str(),
-                Joined(MegabytesOf(rounds.rows, &Memory::rss), "%.1f").c_str());
+                Joined(MegabytesOf(rounds.rows, &Memory::rss), "%.1f").c_str(),
+                Joined(MegabytesOf(rounds.scaled, &Memory::rss), "%.1f").c_str());
     std::printf("rounds, exec to visible ms: minimal %s; empty %s; rows %s\n",
                 Joined(StartTimes(rounds.minimal), "%.0f").c_str(),
                 Joined(StartTimes(rounds.empty), "%.0f").c_str(),
@@ -731,10 +741,11 @@ int main(int argc, char** argv)
         return 1;
     }
     Bench bench(folder, display, watcher.get());
-    const Launch launches[3] = {
+    const Launch launches[kKinds] = {
         {"minimal window", (folder / "minimal_window").string(), kMinimalTitle, {}},
         {"program, empty list", (folder / "tarvik").string(), kMainTitle, {}},
-        {"program, 100000 rows", (folder / "tarvik").string(), kMainTitle, {list.string()}}};
+        {"program, 100000 rows", (folder / "tarvik").string(), kMainTitle, {list.string()}},
+        {"program at 2x, empty list", (folder / "tarvik").string(), kMainTitle, {}, "2"}};
 
     std::printf("memory_bench: under %s%s\n", display.c_str(),
                 server ? " (an Xvfb of its own)" : "");
