@@ -3,19 +3,23 @@
 // rendered at the scaled size in a window made at that scale.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <cmath>
 #include <string>
 
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Font.h"
 #include "kits/interface/Painter.h"
+#include "kits/interface/Screen.h"
 #include "kits/interface/TextControl.h"
 #include "kits/interface/TextView.h"
 #include "kits/interface/Window.h"
 #include "kits/server/DeviceMapping.h"
 #include "kits/server/DisplayServer.h"
 #include "kits/server/GlyphCache.h"
+#include "kits/testing/DisplayServerTestAccess.h"
 #include "tests/harness/AppFixture.h"
+#include "tests/harness/Harness.h"
 #include "tests/harness/ScopedEnv.h"
 
 namespace
@@ -199,6 +203,54 @@ TEST_P(ScaledTextTest, ATextFieldsGlyphsAreRenderedAtTheScaledSizeAndShownWhole)
     // by the logical font.
     EXPECT_EQ(InkRows(*shot, part), GlyphRows(sample, file, int32(std::lround(size * factor))));
     EXPECT_NEAR(float(InkRows(*shot, part)), factor * float(GlyphRows(sample, file, size)), 2);
+}
+
+class TwiceScaledTest : public AppFixture
+{
+protected:
+    harness::ScopedEnv scale{"TARVIK_SCALE", "2"};
+};
+
+// What the desktop says in device pixels reaches the window in logical ones.
+TEST_F(TwiceScaledTest, TheScreenAndTheDesktopsMovesAndResizesAreToldInLogicalPixels)
+{
+    ASSERT_EQ(DisplayServer::Default().Scale(), 2.0f)
+        << "the display server started before this case set TARVIK_SCALE";
+    // The dummy driver's screen is 1024 by 768 device pixels.
+    EXPECT_EQ(BScreen().Frame(), BRect(0, 0, 511, 383));
+
+    auto* window = new BWindow(BRect(100, 100, 339, 159), "Moved", B_TITLED_WINDOW, 0);
+    window->Show();
+    ASSERT_TRUE(Settle(window));
+    auto frame = [&] {
+        window->Lock();
+        const BRect result = window->Frame();
+        window->Unlock();
+        return result;
+    };
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_MOVED;
+    event.window.data1 = 600;
+    event.window.data2 = 401;
+    ASSERT_EQ(DisplayServerTestAccess::PushEvent(window->ServerWindow(), event), B_OK);
+    EXPECT_TRUE(harness::WaitFor([&] { return frame().LeftTop() == BPoint(300, 200); }))
+        << frame().left << "," << frame().top;
+
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.data1 = 1000;
+    event.window.data2 = 300;
+    ASSERT_EQ(DisplayServerTestAccess::PushEvent(window->ServerWindow(), event), B_OK);
+    EXPECT_TRUE(harness::WaitFor([&] { return frame() == BRect(300, 200, 799, 349); }))
+        << frame().Width() << "x" << frame().Height();
+    // The buffer follows, in device pixels.
+    ASSERT_TRUE(Settle(window));
+    auto shot = Snapshot(window);
+    EXPECT_EQ(shot->Width(), 1000);
+    EXPECT_EQ(shot->Height(), 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledTextTest, ::testing::Values(1.0f, 1.5f, 2.0f),
