@@ -1,5 +1,6 @@
 #include "tests/e2e/ProgramOnDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -104,6 +105,12 @@ void ProgramOnDisplay::Start(const std::vector<std::string>& documents,
     // desktop the tests run on.
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (fFolder / "no-bus").string());
     environment.insert(environment.end(), extra.begin(), extra.end());
+    // At scale 1 unless the test says otherwise, whatever the desktop the tests run on
+    // asks for: the tests' points are the program's own pixels.
+    if (std::none_of(environment.begin(), environment.end(), [](const std::string& variable) {
+            return variable.starts_with("TARVIK_SCALE=");
+        }))
+        environment.push_back("TARVIK_SCALE=1");
     std::string error;
     fProgram = ChildProcess::Start(arguments, environment, &error, fFolder.string());
     ASSERT_TRUE(fProgram) << error;
