@@ -41,6 +41,11 @@ namespace harness
 namespace
 {
 
+// The reference pictures and the tests' points are of scale 1: tests draw at 1 whatever the
+// desktop they run on asks for (GDK_SCALE, its settings), unless a test sets its own scale
+// before its application starts the display server.
+[[maybe_unused]] const bool kAtScaleOne = setenv("TARVIK_SCALE", "1", 1) == 0;
+
 // The build's screenshots folder, or, for a user other than its owner (who could not
 // write the owner's shots), a folder of their own under $TMPDIR or /tmp.
 std::filesystem::path ScreenshotFolder()
