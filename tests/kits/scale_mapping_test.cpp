@@ -91,6 +91,14 @@ TEST(DeviceMapping, LogicalPixelsLieOnWholeDevicePixelsAndComeBack)
         EXPECT_GT(reds, 0);
         EXPECT_GT(blues, 0);
 
+        // A bitmap fills its rectangle's device pixels.
+        BBitmap icon(BRect(0, 0, 1, 1), B_RGB32);
+        for (int32 i = 0; i < 4; i++)
+            static_cast<uint32*>(icon.Bits())[i] = Painter::Pack(blue.high);
+        painter.FillRect(all, white);
+        painter.DrawBitmap(icon, {0, 0, 1, 1}, {1, 1, 2, 2}, B_OP_COPY);
+        EXPECT_EQ(Painted(bitmap), c.square);
+
         // A 1-pixel line across the square's columns, and one down its rows.
         painter.FillRect(all, white);
         painter.StrokeLine(1, 1, 2, 1, red, 1);
