@@ -1,6 +1,9 @@
 // The display's scale read from a real X server: the root window's resources as they are
 // at the moment they are read, a settings daemon's XSETTINGS, and 1 when the desktop sets
 // neither. The root window is put back as it was at the end.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -86,6 +89,22 @@ private:
     Atom fOldType = XA_STRING;
 };
 
+// Starts a settings daemon with these settings and waits until they are published.
+std::unique_ptr<ChildProcess> StartSettingsDaemon(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> arguments = {TVK_XSETTINGS_OWNER};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    std::string error;
+    std::unique_ptr<ChildProcess> daemon = ChildProcess::Start(arguments, {}, &error);
+    EXPECT_TRUE(daemon) << error;
+    if (!daemon)
+        return nullptr;
+    std::string line;
+    const bool ready = daemon->ReadLine(&line, 10s) && line == "ready";
+    EXPECT_TRUE(ready) << "the settings daemon did not start: " << line;
+    return ready ? std::move(daemon) : nullptr;
+}
+
 class DisplayScaleE2E : public ::testing::Test
 {
 protected:
@@ -95,20 +114,9 @@ protected:
         ASSERT_FALSE(fResources.SettingsOwned()) << "a settings daemon runs on the display";
     }
 
-    // Starts a settings daemon with these settings and waits until they are published.
     std::unique_ptr<ChildProcess> StartDaemon(const std::vector<std::string>& settings)
     {
-        std::vector<std::string> arguments = {TVK_XSETTINGS_OWNER};
-        arguments.insert(arguments.end(), settings.begin(), settings.end());
-        std::string error;
-        std::unique_ptr<ChildProcess> daemon = ChildProcess::Start(arguments, {}, &error);
-        EXPECT_TRUE(daemon) << error;
-        if (!daemon)
-            return nullptr;
-        std::string line;
-        const bool ready = daemon->ReadLine(&line, 10s) && line == "ready";
-        EXPECT_TRUE(ready) << "the settings daemon did not start: " << line;
-        return ready ? std::move(daemon) : nullptr;
+        return StartSettingsDaemon(settings);
     }
     // A killed daemon's window goes once the server has seen its connection close.
     bool WaitForNoDaemon()
@@ -185,5 +193,85 @@ TEST_F(DisplayScaleE2E, ReadsASettingsDaemonsScaleBeforeTheResources)
     EXPECT_FALSE(sources.xsettingsDpi);
     EXPECT_EQ(DetectDisplayScale(), 1);
 }
+
+// The real program on the display, told its scale each way the desktop may: its main
+// window takes the scale's pixels each way, and a click at the scaled place of "Add..."
+// opens the panel.
+struct ProgramScaleCase {
+    const char* what;
+    std::optional<std::string> resources; // RESOURCE_MANAGER
+    std::vector<std::string> xsettings;   // a settings daemon's, none when empty
+    std::vector<std::string> environment; // TARVIK_SCALE and GDK_SCALE, empty: not set
+    float scale;
+};
+
+void PrintTo(const ProgramScaleCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class ProgramScaleE2E : public e2e::ProgramOnDisplay,
+                        public ::testing::WithParamInterface<ProgramScaleCase>
+{
+protected:
+    ScopedRootResources fResources;
+};
+
+// On "Add..." as the main window lays out its files tab, with any font.
+constexpr int kAddX = 310;
+constexpr int kAddY = 223;
+
+TEST_P(ProgramScaleE2E, TheMainWindowTakesTheScalesPixelsAndTakesClicksWhereItShowsThem)
+{
+    const ProgramScaleCase& c = GetParam();
+    ASSERT_TRUE(fResources.Connected()) << "no X display";
+    ASSERT_FALSE(fResources.SettingsOwned()) << "a settings daemon runs on the display";
+    fResources.Set(c.resources);
+    std::unique_ptr<ChildProcess> daemon;
+    if (!c.xsettings.empty()) {
+        daemon = StartSettingsDaemon(c.xsettings);
+        ASSERT_TRUE(daemon);
+    }
+    // What the case does not set is set empty, which counts as not set, so that neither the
+    // tests' own environment nor the fixture's scale of 1 decides.
+    std::vector<std::string> environment = c.environment;
+    for (const std::string name : {"TARVIK_SCALE=", "GDK_SCALE="}) {
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& variable) { return variable.starts_with(name); }))
+            environment.push_back(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start({}, environment));
+    const std::string mainWindow = WaitForWindow(e2e::kMainTitle);
+    ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
+    const e2e::Geometry main = WindowGeometry(mainWindow);
+    EXPECT_EQ(main.width, std::lround(441 * c.scale));
+    EXPECT_EQ(main.height, std::lround(281 * c.scale));
+    Click(mainWindow, int(std::lround(kAddX * c.scale)), int(std::lround(kAddY * c.scale)));
+    EXPECT_FALSE(WaitForWindow("Add files").empty()) << "the click missed \"Add...\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ProgramScaleE2E,
+    ::testing::Values(
+        ProgramScaleCase{"96 dpi", "Xft.dpi:\t96\n", {}, {}, 1},
+        ProgramScaleCase{"120 dpi", "Xft.dpi:\t120\n", {}, {}, 1.25},
+        ProgramScaleCase{"144 dpi", "Xft.dpi:\t144\n", {}, {}, 1.5},
+        ProgramScaleCase{"192 dpi", "Xft.dpi:\t192\n", {}, {}, 2},
+        ProgramScaleCase{"XSETTINGS at 2x over 96 dpi resources",
+                         "Xft.dpi:\t96\n",
+                         {"int:Gdk/WindowScalingFactor=2", "int:Xft/DPI=196608"},
+                         {},
+                         2},
+        ProgramScaleCase{"GDK_SCALE", std::nullopt, {}, {"GDK_SCALE=2"}, 2},
+        ProgramScaleCase{
+            "the override over 192 dpi", "Xft.dpi:\t192\n", {}, {"TARVIK_SCALE=1.5"}, 1.5}),
+    [](const ::testing::TestParamInfo<ProgramScaleCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p != '\0'; p++) {
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        }
+        return name;
+    });
 
 } // namespace
