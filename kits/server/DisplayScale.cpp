@@ -101,5 +101,13 @@ ScaleSources ReadScaleSources()
 
 float DetectDisplayScale()
 {
+    // The override decides alone: the display need not be asked.
+    if (const char* value = getenv("TARVIK_SCALE")) {
+        if (Number(value)) {
+            ScaleSources sources;
+            sources.override = value;
+            return ChooseDisplayScale(sources);
+        }
+    }
     return ChooseDisplayScale(ReadScaleSources());
 }

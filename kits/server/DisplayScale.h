@@ -31,5 +31,6 @@ float ChooseDisplayScale(const ScaleSources& sources);
 // short connection of its own (none without a display).
 ScaleSources ReadScaleSources();
 
-// ChooseDisplayScale(ReadScaleSources()).
+// ChooseDisplayScale(ReadScaleSources()), without asking the display when the override
+// gives a number.
 float DetectDisplayScale();
