@@ -123,7 +123,8 @@ std::optional<XSettingsValues> Parse(const std::vector<uint8>& bytes)
 
 std::vector<uint8> WithoutLast(std::vector<uint8> bytes, size_t count)
 {
-    bytes.resize(bytes.size() - count);
+    // Erased rather than resized: shrinking only, which the compiler can see.
+    bytes.erase(bytes.end() - std::ptrdiff_t(std::min(count, bytes.size())), bytes.end());
     return bytes;
 }
 
