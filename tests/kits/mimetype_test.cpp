@@ -31,6 +31,7 @@
 #include "kits/storage/StorageDefs.h"
 #include "kits/support/Errors.h"
 #include "tests/harness/CaseName.h"
+#include "tests/harness/FileState.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MimeUpdateStandIn.h"
 #include "tests/harness/TempFolder.h"
@@ -831,20 +832,7 @@ TEST_F(MimeTypeSharedPackageTest, HostilePackagesAreRefusedWithoutHarm)
 
 constexpr uid_t kNobody = 65534;
 
-std::string Attribute(const std::string& path, const char* name)
-{
-    char value[256];
-    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-    return size < 0 ? "<none>" : std::string(value, size_t(size));
-}
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using harness::Attribute;
 
 // How the old file stands where the database keeps it, as the list saver's table has it.
 struct KeptCase {
@@ -940,25 +928,7 @@ protected:
     void ExpectKept(const KeptCase& c, const std::string& path, const std::string& real,
                     const struct stat& before)
     {
-        namespace fs = std::filesystem;
-        if (c.links > 0) {
-            EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
-            std::error_code error;
-            EXPECT_TRUE(fs::equivalent(path, real, error)) << "the link leads elsewhere";
-        }
-        struct stat after;
-        ASSERT_EQ(lstat(real.c_str(), &after), 0);
-        EXPECT_TRUE(S_ISREG(after.st_mode));
-        EXPECT_EQ(after.st_mode & 07777, c.mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        if (c.inPlace) {
-            EXPECT_EQ(after.st_ino, before.st_ino);
-        }
-        EXPECT_EQ(Attribute(real, "user.note"), "mine");
-        EXPECT_EQ(Names(fs::path(real).parent_path().string()),
-                  std::set<std::string>{fs::path(real).filename().string()})
-            << "a file was left beside it";
+        harness::ExpectKeptFile(path, real, before, c.mode, c.links, c.inPlace);
     }
 };
 

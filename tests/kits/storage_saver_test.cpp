@@ -23,6 +23,7 @@
 #include "kits/storage/NodeInfo.h"
 #include "kits/support/Errors.h"
 #include "tests/harness/CaseName.h"
+#include "tests/harness/FileState.h"
 #include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
 
@@ -168,12 +169,7 @@ namespace
 
 constexpr uid_t kNobody = 65534;
 
-std::string Attribute(const std::string& path, const char* name)
-{
-    char value[256];
-    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-    return size < 0 ? "<none>" : std::string(value, size_t(size));
-}
+using harness::Attribute;
 
 std::set<std::string> Names(const std::string& folder)
 {

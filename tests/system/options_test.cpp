@@ -27,6 +27,7 @@
 #include "kits/support/TypeConstants.h"
 #include "kits/testing/InputInjector.h"
 #include "options/OptionsView.h"
+#include "tests/harness/FileState.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/MimeUpdateStandIn.h"
 #include "tests/system/SystemFixture.h"
@@ -415,12 +416,7 @@ constexpr const char* kOtherPackage =
     "  </mime-type>\n"
     "</mime-info>\n";
 
-std::string Attribute(const std::string& path, const char* name)
-{
-    char value[256];
-    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-    return size < 0 ? "<none>" : std::string(value, size_t(size));
-}
+using harness::Attribute;
 
 // A file that the first start rewrites, and how it stands before: the list saver's table.
 struct FirstStartCase {
@@ -496,22 +492,7 @@ TEST_P(FirstStartFilesTest, TheFirstStartKeepsModeOwnerAttributesAndLinks)
         EXPECT_EQ(now,
                   std::string(kOtherApps) + kListMimeType + "=TarvikOggVorbisFrontend.desktop;\n");
     }
-    if (c.links > 0) {
-        EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
-        std::error_code error;
-        EXPECT_TRUE(fs::equivalent(path, real, error));
-    }
-    struct stat after;
-    ASSERT_EQ(lstat(real.c_str(), &after), 0);
-    EXPECT_TRUE(S_ISREG(after.st_mode));
-    EXPECT_EQ(after.st_mode & 07777, c.mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(Attribute(real, "user.note"), "mine");
-    std::set<std::string> beside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(real).parent_path()))
-        beside.insert(entry.path().filename().string());
-    EXPECT_EQ(beside, std::set<std::string>{fs::path(real).filename().string()});
+    ASSERT_NO_FATAL_FAILURE(harness::ExpectKeptFile(path, real, before, c.mode, c.links, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstStartFilesTest, ::testing::ValuesIn(kFirstStartCases),

@@ -24,6 +24,7 @@
 #include "kits/app/Message.h"
 #include "kits/interface/Window.h"
 #include "kits/storage/Entry.h"
+#include "tests/harness/FileState.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/TempFolder.h"
 #include "tests/system/SystemFixture.h"
@@ -48,12 +49,7 @@ std::string NewList()
     return bytes;
 }
 
-std::string Attribute(const fs::path& path, const char* name)
-{
-    char value[256];
-    ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-    return size < 0 ? "<none>" : std::string(value, size_t(size));
-}
+using harness::Attribute;
 
 // Where the panel is pointed: the test's folder, or a folder beside it that keeps a file
 // of root's while the test runs as an ordinary user (that user's own folder would hand

@@ -16,6 +16,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "tests/harness/FileState.h"
 #include "tests/harness/TempFolder.h"
 #include "tests/kits/storage_limits.h"
 
@@ -41,12 +42,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string Attribute(const fs::path& path, const char* name)
-{
-    char value[256];
-    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
-    return size < 0 ? "<none>" : std::string(value, size_t(size));
-}
+using harness::Attribute;
 
 std::string Package(const std::string& type)
 {
@@ -138,24 +134,8 @@ TEST_P(UninstallTest, TheListKeepsItsLinksModeOwnerAndAttributes)
     lock.reset();
 
     EXPECT_EQ(ReadFile(real), kOtherLines) << ReadFile(log);
-    if (c.links > 0) {
-        EXPECT_TRUE(fs::is_symlink(list)) << "the link was replaced";
-        EXPECT_TRUE(fs::equivalent(list, real));
-    }
-    struct stat after;
-    ASSERT_EQ(lstat(real.c_str(), &after), 0);
-    EXPECT_TRUE(S_ISREG(after.st_mode));
-    EXPECT_EQ(after.st_mode & 07777, c.mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    if (c.inPlace) {
-        EXPECT_EQ(after.st_ino, before.st_ino);
-    }
-    EXPECT_EQ(Attribute(real, "user.note"), "mine");
-    std::set<std::string> beside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(real.parent_path()))
-        beside.insert(entry.path().filename().string());
-    EXPECT_EQ(beside, std::set<std::string>{"mimeapps.list"}) << "a file was left";
+    ASSERT_NO_FATAL_FAILURE(
+        harness::ExpectKeptFile(list, real, before, c.mode, c.links, c.inPlace));
 
     EXPECT_FALSE(fs::exists(icon));
     if (c.packageOfOther) {
