@@ -8,6 +8,7 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Painter.h"
 #include "kits/interface/Window.h"
@@ -735,4 +736,14 @@ void BView::InvalidateFrameInParent(BRect frame)
         fParent->Invalidate(frame);
     else
         fWindow->InvalidateRect(frame);
+}
+
+void BView::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Panel;
+}
+
+bool BView::HandleAccessibleRequest(const AccessibleRequest& /*request*/)
+{
+    return false;
 }

@@ -32,6 +32,8 @@
 #include "kits/interface/InterfaceDefs.h"
 #include "kits/support/Rect.h"
 
+struct AccessibleNode;
+struct AccessibleRequest;
 class BBitmap;
 class BMessage;
 class BWindow;
@@ -77,6 +79,22 @@ public:
 
     // False drops the mouse and key hooks for this view; BControl answers IsEnabled().
     virtual bool IsInputEnabled() const { return true; }
+
+    // --- Accessibility (see Accessible.h) -----------------------------------------------
+    // Fills in what a screen reader is told of the view: role, name, states it knows of
+    // itself, actions, text, value, and any parts it shows (node->children). The window's
+    // walker fills in the token, the frame, showing/visible/focused, and appends the
+    // child views after the parts unless AccessibleChildViews() is false. The default is
+    // a plain container (Panel), which the tree leaves out.
+    virtual void GetAccessibleNode(AccessibleNode* node) const;
+    // False for views that speak for their child views themselves (a text control for
+    // its text view).
+    virtual bool AccessibleChildViews() const { return true; }
+    // One row of a list, for rows made on demand; false when there is none.
+    virtual bool GetAccessibleRow(int32 /*row*/, AccessibleNode* /*node*/) const { return false; }
+    // A screen reader's request, in the window's thread with the window locked; false
+    // when the view does not do it (disabled, no such part or action).
+    virtual bool HandleAccessibleRequest(const AccessibleRequest& request);
 
     // --- The tree -----------------------------------------------------------------------
     // The view takes ownership of child; before = insert ahead of that child. A child

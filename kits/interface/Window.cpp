@@ -11,6 +11,7 @@
 #include "kits/app/ApplicationService.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/Font.h"
@@ -940,4 +941,12 @@ void BWindow::UpdateIfNeeded()
     Lock();
     DrawPending();
     Unlock();
+}
+
+void BWindow::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = IsModal() || IsFloating() ? AccessibleRole::Dialog : AccessibleRole::Frame;
+    node->name = fTitle;
+    if (IsModal())
+        node->states |= B_ACCESSIBLE_MODAL;
 }

@@ -29,6 +29,7 @@
 #include "kits/interface/RectList.h"
 #include "kits/support/Rect.h"
 
+struct AccessibleNode;
 class BBitmap;
 class BButton;
 class BMessage;
@@ -65,6 +66,10 @@ public:
     virtual void FrameMoved(BPoint /*newPosition*/) {}
     virtual void FrameResized(float /*newWidth*/, float /*newHeight*/) {}
     virtual void WindowActivated(bool /*active*/) {}
+    // What a screen reader is told of the window itself (see Accessible.h): role (Frame;
+    // Dialog for modal and floating windows; Alert), name (the title), description and
+    // the states it knows of itself. The walker adds the views as children.
+    virtual void GetAccessibleNode(AccessibleNode* node) const;
     // The focus view, or the window itself when nothing has the focus: messages posted
     // to the window without a handler go there and travel up the view tree.
     BHandler* PreferredHandler() const override;
