@@ -19,7 +19,9 @@ if "--root" in sys.argv[1:-1]:
 # The kits from the floor up: each may include itself and those before it.
 KIT_ORDER = ["support", "kernel", "app", "server", "interface", "storage", "tracker"]
 # Kits beside the order, with the kits they stand on.
-SIDE_KITS = {"desktop": {"support", "kernel"}}
+# The accessibility bridge is a module loaded at run time: it reads the interface kit's
+# plain values and calls its host through virtual functions, and links no kit.
+SIDE_KITS = {"desktop": {"support", "kernel"}, "accessibility": {"support", "interface"}}
 # The test support library stands on every kit and ships in no program.
 TEST_SUPPORT = "testing"
 PROGRAM_DIRS = {"app", "filelist", "encoding", "options"}

@@ -8,7 +8,8 @@ set -euo pipefail
 PROGRAM_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libxml2-dev libdbus-1-dev
-  libx11-dev fonts-dejavu-core vorbis-tools attr shared-mime-info xdg-utils
+  libx11-dev libatk1.0-dev libatk-bridge2.0-dev
+  fonts-dejavu-core vorbis-tools attr shared-mime-info xdg-utils
   librsvg2-bin desktop-file-utils
 )
 # What the tests and the benchmarks need besides.
@@ -16,7 +17,7 @@ TEST_PACKAGES=(
   git python3 libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils libfile-mimeinfo-perl
   xvfb xauth xdotool x11-utils x11-apps openbox clang-format
-  libglib2.0-bin dbus-daemon
+  libglib2.0-bin dbus-daemon at-spi2-core python3-pyatspi
 )
 
 if [ $# -eq 0 ]; then
