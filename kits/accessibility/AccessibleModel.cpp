@@ -264,6 +264,7 @@ AccessibleEntry* AccessibleModel::Create(const AccessibleNode& node, int32 windo
     atk_object_set_role(object, atk_role_for(node.role));
     atk_object_set_name(object, node.name.c_str());
     atk_object_set_description(object, node.description.c_str());
+    atk_object_set_accessible_id(object, node.id.c_str());
     atk_object_set_parent(object, parent != nullptr ? parent->object : fApplication);
     for (const AccessibleNode& child : node.children) {
         AccessibleEntry* childEntry = Create(child, window, entry, false);
@@ -336,6 +337,10 @@ void AccessibleModel::UpdateFields(AccessibleEntry* entry, const AccessibleNode&
     if (current.description != node.description) {
         current.description = node.description;
         atk_object_set_description(object, node.description.c_str());
+    }
+    if (current.id != node.id) {
+        current.id = node.id;
+        atk_object_set_accessible_id(object, node.id.c_str());
     }
     current.frame = node.frame;
     current.actions = node.actions;

@@ -87,6 +87,7 @@ struct AccessibleNode {
     int32 view = 0;  // the view's token (for a menu's parts: the menu's)
     int32 part = -1; // -1: the view itself
     AccessibleRole role = AccessibleRole::Panel;
+    std::string id; // the view's name (BHandler::Name), for scripts and tests, never read out
     std::string name;
     std::string description;
     uint32 states = 0;
