@@ -15,7 +15,7 @@ SOURCE_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 source "$SOURCE_DIR/packaging/install-common.sh"
 
 # The files the build puts beside the executable for the program to find there.
-SHIPPED_BESIDE=(readme about.html)
+SHIPPED_BESIDE=(readme about.html tarvik-accessibility.so)
 APP_ICON_SIZES=(16 32 48 64 128 256)
 # The program itself writes the type's 16 and 32 pixel icons from its own resources when
 # it registers the type, and deletes them with it; the install supplies the other sizes.
