@@ -453,7 +453,8 @@ struct Launch {
     std::string executable;
     std::string title;
     std::vector<std::string> documents;
-    const char* scale = "1"; // TARVIK_SCALE
+    const char* scale = "1";              // TARVIK_SCALE
+    std::vector<std::string> environment; // more "NAME=value" over the benchmark's
 };
 
 class Bench
@@ -472,7 +473,7 @@ public:
         fWatcher->Reset();
         const Clock::time_point start = Clock::now();
         std::unique_ptr<Process> process =
-            Process::Start(arguments, Environment(launch.scale), fFolder.string());
+            Process::Start(arguments, Environment(launch), fFolder.string());
         if (!process)
             return std::nullopt;
         const std::optional<Clock::time_point> shown =
@@ -493,7 +494,7 @@ public:
 private:
     // The benchmark's own environment, with the home, the desktop folders, the display and
     // the program's scale replaced by the benchmark's.
-    std::vector<std::string> Environment(const char* scale) const
+    std::vector<std::string> Environment(const Launch& launch) const
     {
         const fs::path home = fFolder / "home";
         std::vector<std::string> replaced;
@@ -503,7 +504,8 @@ private:
         replaced.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
         replaced.push_back("DISPLAY=" + fDisplay);
         replaced.push_back("SDL_VIDEODRIVER=x11");
-        replaced.push_back(std::string("TARVIK_SCALE=") + scale);
+        replaced.push_back(std::string("TARVIK_SCALE=") + launch.scale);
+        replaced.insert(replaced.end(), launch.environment.begin(), launch.environment.end());
         std::vector<std::string> variables;
         for (const std::string& variable : InheritedEnvironment()) {
             const std::string name = variable.substr(0, variable.find('=') + 1);
@@ -566,28 +568,59 @@ struct RemoveFolder {
     }
 };
 
-// ---- The rounds and the report --------------------------------------------------------
+// A session bus of the benchmark's own, ended when it goes.
+class SessionBus
+{
+public:
+    static std::unique_ptr<SessionBus> Start()
+    {
+        FILE* output = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (output == nullptr)
+            return nullptr;
+        char address[512] = {};
+        char pid[32] = {};
+        const bool read = fgets(address, sizeof(address), output) != nullptr &&
+                          fgets(pid, sizeof(pid), output) != nullptr;
+        pclose(output);
+        if (!read || atoi(pid) <= 0)
+            return nullptr;
+        std::string text = address;
+        text.erase(text.find_last_not_of("\n") + 1);
+        return std::unique_ptr<SessionBus>(new SessionBus(text, atoi(pid)));
+    }
+    ~SessionBus() { kill(fPid, SIGTERM); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
 
-struct Rounds {
-    std::vector<Sample> minimal, empty, rows, scaled;
+    const std::string& Address() const { return fAddress; }
+
+private:
+    SessionBus(std::string address, pid_t pid) : fAddress(std::move(address)), fPid(pid) {}
+
+    std::string fAddress;
+    pid_t fPid;
 };
 
-enum Kind { kMinimal, kEmpty, kWithRows, kScaled, kKinds };
+// ---- The rounds and the report --------------------------------------------------------
 
-bool Round(int round, Bench* bench, const Launch (&launches)[kKinds], Rounds* rounds)
+enum Kind { kMinimal, kEmpty, kWithRows, kScaled, kReaderRows, kBaseline, kKinds };
+
+// Each kind's samples, one a round; a kind without a launch is not measured.
+using Rounds = std::vector<Sample>[kKinds];
+
+bool Round(int round, Bench* bench, const std::optional<Launch> (&launches)[kKinds], Rounds* rounds)
 {
     std::optional<Sample> samples[kKinds];
     // The order turns with the round, so that none always goes first.
     for (int i = 0; i < kKinds; i++) {
         const int kind = (round + i) % kKinds;
-        samples[kind] = bench->Measure(launches[kind]);
+        if (!launches[kind])
+            continue;
+        samples[kind] = bench->Measure(*launches[kind]);
         if (!samples[kind])
             return false;
+        (*rounds)[kind].push_back(*samples[kind]);
     }
-    rounds->minimal.push_back(*samples[kMinimal]);
-    rounds->empty.push_back(*samples[kEmpty]);
-    rounds->rows.push_back(*samples[kWithRows]);
-    rounds->scaled.push_back(*samples[kScaled]);
     return true;
 }
 
@@ -646,49 +679,84 @@ const char* Verdict(double value, double goal)
     return value <= goal ? "met" : "NOT met";
 }
 
+// The medians of a ratio of two kinds' samples, round by round.
+template <typename Value>
+double MedianRatio(const Rounds& rounds, Kind top, Kind bottom, Value value)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < rounds[top].size() && i < rounds[bottom].size(); i++)
+        ratios.push_back(value(rounds[top][i]) / value(rounds[bottom][i]));
+    return Median(ratios);
+}
+
+double Rss(const Sample& sample)
+{
+    return double(sample.memory.rss);
+}
+
+double Start(const Sample& sample)
+{
+    return sample.startMilliseconds;
+}
+
 void Report(const Rounds& rounds, double averageLength)
 {
-    std::vector<double> idle, perRow, start, scaledIdle;
-    for (size_t i = 0; i < rounds.minimal.size(); i++) {
-        const Sample& minimal = rounds.minimal[i];
-        const Sample& empty = rounds.empty[i];
-        idle.push_back(double(empty.memory.rss) / double(minimal.memory.rss));
-        scaledIdle.push_back(double(rounds.scaled[i].memory.rss) / double(empty.memory.rss));
-        perRow.push_back(double(rounds.rows[i].memory.rss - empty.memory.rss) * 1024.0 / kRows);
-        start.push_back(empty.startMilliseconds / minimal.startMilliseconds);
-    }
-    std::printf("medians of %zu rounds; rows of %.0f characters on average\n", idle.size(),
-                averageLength);
-    PrintKind("minimal window:", rounds.minimal);
-    PrintKind("program, empty list:", rounds.empty);
-    PrintKind("program, 100000 rows:", rounds.rows);
-    PrintKind("program at 2x, empty:", rounds.scaled);
-    std::printf("idle_rss: %.2fx minimal window (goal <= 1.5: %s)\n", Median(idle),
-                Verdict(Median(idle), 1.5));
+    std::vector<double> perRow;
+    for (size_t i = 0; i < rounds[kEmpty].size(); i++)
+        perRow.push_back(double(rounds[kWithRows][i].memory.rss - rounds[kEmpty][i].memory.rss) *
+                         1024.0 / kRows);
+    const double idle = MedianRatio(rounds, kEmpty, kMinimal, Rss);
+    const double start = MedianRatio(rounds, kEmpty, kMinimal, Start);
+    const double scaledIdle = MedianRatio(rounds, kScaled, kEmpty, Rss);
+    std::printf("medians of %zu rounds; rows of %.0f characters on average\n",
+                rounds[kEmpty].size(), averageLength);
+    PrintKind("minimal window:", rounds[kMinimal]);
+    PrintKind("program, empty list:", rounds[kEmpty]);
+    PrintKind("program, 100000 rows:", rounds[kWithRows]);
+    PrintKind("program at 2x, empty:", rounds[kScaled]);
+    PrintKind("reader on, 100000 rows:", rounds[kReaderRows]);
+    if (!rounds[kBaseline].empty())
+        PrintKind("baseline, empty list:", rounds[kBaseline]);
+    std::printf("idle_rss: %.2fx minimal window (goal <= 1.5: %s)\n", idle, Verdict(idle, 1.5));
     std::printf("bytes_per_row: %.0f bytes at %d rows (goal <= 200: %s)\n", Median(perRow), kRows,
                 Verdict(Median(perRow), 200));
-    std::printf("start_time: %.2fx minimal window (goal <= 1.3: %s)\n", Median(start),
-                Verdict(Median(start), 1.3));
-    std::printf("idle_rss_2x: %.2fx the program at 1x (goal <= 1.5: %s)\n", Median(scaledIdle),
-                Verdict(Median(scaledIdle), 1.5));
+    std::printf("start_time: %.2fx minimal window (goal <= 1.3: %s)\n", start, Verdict(start, 1.3));
+    std::printf("idle_rss_2x: %.2fx the program at 1x (goal <= 1.5: %s)\n", scaledIdle,
+                Verdict(scaledIdle, 1.5));
+    // With a screen reader the rows are made when asked for: opening 100,000 of them
+    // costs about what it costs without one.
+    std::printf("reader_on_rows: idle %.2fx, exec to visible %.2fx the program with the reader "
+                "off\n",
+                MedianRatio(rounds, kReaderRows, kWithRows, Rss),
+                MedianRatio(rounds, kReaderRows, kWithRows, Start));
+    if (!rounds[kBaseline].empty()) {
+        const double baseIdle = MedianRatio(rounds, kEmpty, kBaseline, Rss);
+        const double baseStart = MedianRatio(rounds, kEmpty, kBaseline, Start);
+        std::printf("against_baseline: idle %.3fx (goal <= 1.02: %s), exec to visible %.3fx "
+                    "(goal <= 1.02: %s)\n",
+                    baseIdle, Verdict(baseIdle, 1.02), baseStart, Verdict(baseStart, 1.02));
+    }
     std::printf("OpenGL libraries mapped: program %s; minimal window %s\n",
-                Joined(rounds.empty.back().graphics).c_str(),
-                Joined(rounds.minimal.back().graphics).c_str());
+                Joined(rounds[kEmpty].back().graphics).c_str(),
+                Joined(rounds[kMinimal].back().graphics).c_str());
     // The rounds themselves, to tell a steady result from a lucky median.
-    std::printf("rounds, idle MB: minimal %s; empty %s; rows %s; empty at 2x %s\n",
-                Joined(MegabytesOf(rounds.minimal, &Memory::rss), "%.1f").c_str(),
-                Joined(MegabytesOf(rounds.empty, &Memory::rss), "%.1f").c_str(),
-                Joined(MegabytesOf(rounds.rows, &Memory::rss), "%.1f").c_str(),
-                Joined(MegabytesOf(rounds.scaled, &Memory::rss), "%.1f").c_str());
-    std::printf("rounds, exec to visible ms: minimal %s; empty %s; rows %s\n",
-                Joined(StartTimes(rounds.minimal), "%.0f").c_str(),
-                Joined(StartTimes(rounds.empty), "%.0f").c_str(),
-                Joined(StartTimes(rounds.rows), "%.0f").c_str());
+    std::printf("rounds, idle MB: minimal %s; empty %s; rows %s; empty at 2x %s; reader rows %s\n",
+                Joined(MegabytesOf(rounds[kMinimal], &Memory::rss), "%.1f").c_str(),
+                Joined(MegabytesOf(rounds[kEmpty], &Memory::rss), "%.1f").c_str(),
+                Joined(MegabytesOf(rounds[kWithRows], &Memory::rss), "%.1f").c_str(),
+                Joined(MegabytesOf(rounds[kScaled], &Memory::rss), "%.1f").c_str(),
+                Joined(MegabytesOf(rounds[kReaderRows], &Memory::rss), "%.1f").c_str());
+    std::printf("rounds, exec to visible ms: minimal %s; empty %s; rows %s; reader rows %s\n",
+                Joined(StartTimes(rounds[kMinimal]), "%.0f").c_str(),
+                Joined(StartTimes(rounds[kEmpty]), "%.0f").c_str(),
+                Joined(StartTimes(rounds[kWithRows]), "%.0f").c_str(),
+                Joined(StartTimes(rounds[kReaderRows]), "%.0f").c_str());
 }
 
 struct Options {
     int rounds = kDefaultRounds;
-    std::string display; // empty: an Xvfb of our own
+    std::string display;  // empty: an Xvfb of our own
+    std::string baseline; // another build of the program to set against this one
 };
 
 Options ParseOptions(int argc, char** argv)
@@ -698,6 +766,8 @@ Options ParseOptions(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument.rfind("--display=", 0) == 0)
             options.display = argument.substr(strlen("--display="));
+        else if (argument.rfind("--baseline=", 0) == 0)
+            options.baseline = argument.substr(strlen("--baseline="));
         else
             options.rounds = std::max(1, atoi(argv[i]));
     }
@@ -708,7 +778,7 @@ Options ParseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // memory_bench [rounds] [--display=:N]
+    // memory_bench [rounds] [--display=:N] [--baseline=EXECUTABLE]
     const Options options = ParseOptions(argc, argv);
     char folderTemplate[] = "/tmp/tvk-memory-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr) {
@@ -720,7 +790,12 @@ int main(int argc, char** argv)
     fs::create_directories(folder / "home");
     double averageLength = 0;
     const fs::path list = folder / "library.tvk";
+    fs::create_directories(folder / "baseline");
     if (!CopyExecutable(TVK_APP_BINARY, folder / "tarvik") ||
+        !CopyExecutable(TVK_ACCESSIBILITY_MODULE,
+                        folder / fs::path(TVK_ACCESSIBILITY_MODULE).filename()) ||
+        (!options.baseline.empty() &&
+         !CopyExecutable(options.baseline, folder / "baseline" / "tarvik")) ||
         !CopyExecutable(TVK_MINIMAL_WINDOW, folder / "minimal_window") ||
         !WriteAll(list.string(), LibraryList(kRows, &averageLength)))
         return 1;
@@ -741,11 +816,33 @@ int main(int argc, char** argv)
         return 1;
     }
     Bench bench(folder, display, watcher.get());
-    const Launch launches[kKinds] = {
-        {"minimal window", (folder / "minimal_window").string(), kMinimalTitle, {}},
-        {"program, empty list", (folder / "tarvik").string(), kMainTitle, {}},
-        {"program, 100000 rows", (folder / "tarvik").string(), kMainTitle, {list.string()}},
-        {"program at 2x, empty list", (folder / "tarvik").string(), kMainTitle, {}, "2"}};
+    // Every program gets the same private session bus, whose accessibility service says
+    // no screen reader is on unless the program's own variable asks for one.
+    std::unique_ptr<SessionBus> bus = SessionBus::Start();
+    if (!bus) {
+        std::fprintf(stderr, "dbus-daemon did not start a session bus\n");
+        return 1;
+    }
+    const std::vector<std::string> onBus = {"DBUS_SESSION_BUS_ADDRESS=" + bus->Address()};
+    std::vector<std::string> readerOn = onBus;
+    readerOn.push_back("TARVIK_ACCESSIBILITY=1");
+    const std::string program = (folder / "tarvik").string();
+    std::optional<Launch> launches[kKinds];
+    launches[kMinimal] = Launch{
+        "minimal window", (folder / "minimal_window").string(), kMinimalTitle, {}, "1", onBus};
+    launches[kEmpty] = Launch{"program, empty list", program, kMainTitle, {}, "1", onBus};
+    launches[kWithRows] =
+        Launch{"program, 100000 rows", program, kMainTitle, {list.string()}, "1", onBus};
+    launches[kScaled] = Launch{"program at 2x, empty list", program, kMainTitle, {}, "2", onBus};
+    launches[kReaderRows] =
+        Launch{"reader on, 100000 rows", program, kMainTitle, {list.string()}, "1", readerOn};
+    if (!options.baseline.empty())
+        launches[kBaseline] = Launch{"baseline, empty list",
+                                     (folder / "baseline" / "tarvik").string(),
+                                     kMainTitle,
+                                     {},
+                                     "1",
+                                     onBus};
 
     std::printf("memory_bench: under %s%s\n", display.c_str(),
                 server ? " (an Xvfb of its own)" : "");
