@@ -17,6 +17,32 @@ constexpr size_t kMostRowsKept = 1000;
 // content changed.
 constexpr int32 kMostRowsTold = 16;
 
+// D-Bus carries only valid UTF-8, and file names need not be: bad bytes read as U+FFFD.
+std::string ValidText(const std::string& text)
+{
+    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+        return text;
+    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+    std::string result = valid;
+    g_free(valid);
+    return result;
+}
+
+// The node and its subtree with every text valid.
+AccessibleNode Valid(const AccessibleNode& node)
+{
+    AccessibleNode valid = node;
+    valid.id = ValidText(node.id);
+    valid.name = ValidText(node.name);
+    valid.description = ValidText(node.description);
+    valid.text = ValidText(node.text);
+    for (std::string& action : valid.actions)
+        action = ValidText(action);
+    for (AccessibleNode& child : valid.children)
+        child = Valid(child);
+    return valid;
+}
+
 bool Implements(AtkObject* object, GType iface)
 {
     return G_TYPE_CHECK_INSTANCE_TYPE(object, iface);
@@ -73,8 +99,10 @@ AccessibleModel::~AccessibleModel()
     Clear();
 }
 
-void AccessibleModel::Apply(const AccessibleWindow& window)
+void AccessibleModel::Apply(const AccessibleWindow& given)
 {
+    AccessibleWindow window = given;
+    window.root = Valid(given.root);
     auto found = fWindows.find(window.window);
     if (found != fWindows.end() && found->second.root->node.role != window.root.role)
         Close(window.window);
@@ -159,6 +187,7 @@ AtkObject* AccessibleModel::RefChild(AccessibleEntry* entry, int32 index)
     AccessibleNode row;
     if (!fHost->DescribeRow(entry->window, entry->node.view, index, &row))
         return nullptr;
+    row = Valid(row);
     row.view = entry->node.view;
     row.part = index;
     row.children.clear();

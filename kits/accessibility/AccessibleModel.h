@@ -45,7 +45,7 @@ public:
     AccessibleModel& operator=(const AccessibleModel&) = delete;
 
     // A window's new tree; the first one creates the window.
-    void Apply(const AccessibleWindow& window);
+    void Apply(const AccessibleWindow& given);
     void Close(int32 window);
     // Every window gone, each object defunct.
     void Clear();
