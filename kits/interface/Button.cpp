@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Window.h"
 
 namespace
@@ -130,4 +131,11 @@ void BButton::KeyDown(const char* bytes, int32 numBytes)
         return;
     }
     BControl::KeyDown(bytes, numBytes);
+}
+
+void BButton::GetAccessibleNode(AccessibleNode* node) const
+{
+    BControl::GetAccessibleNode(node);
+    node->role = AccessibleRole::PushButton;
+    node->actions = {"click"};
 }

@@ -31,6 +31,8 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
+    // A push button with the action "click".
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 protected:
     // Invokes.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
+
 namespace
 {
 
@@ -108,4 +110,14 @@ void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
         return;
     }
     BControl::KeyDown(bytes, numBytes);
+}
+
+void BCheckBox::GetAccessibleNode(AccessibleNode* node) const
+{
+    BControl::GetAccessibleNode(node);
+    node->role = AccessibleRole::CheckBox;
+    node->states |= B_ACCESSIBLE_CHECKABLE;
+    if (Value() == B_CONTROL_ON)
+        node->states |= B_ACCESSIBLE_CHECKED;
+    node->actions = {"toggle"};
 }

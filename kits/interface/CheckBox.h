@@ -17,6 +17,8 @@ public:
 
     void Draw(BRect updateRect) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
+    // Checkable, checked while on, with the action "toggle".
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 protected:
     // Toggles.

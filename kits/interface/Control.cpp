@@ -1,6 +1,7 @@
 #include "kits/interface/Control.h"
 
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Window.h"
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
@@ -120,4 +121,32 @@ void BControl::DrawFocusMark(float left, float right, float y)
     SetHighColor(ui_color(B_KEYBOARD_NAVIGATION_COLOR));
     StrokeLine(BPoint(left, y), BPoint(right, y));
     PopState();
+}
+
+void BControl::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->name = fLabel;
+    if (fEnabled)
+        node->states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_FOCUSABLE;
+}
+
+bool BControl::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    if (request.part != -1 || !fEnabled)
+        return false;
+    switch (request.kind) {
+    case AccessibleRequest::Kind::Focus:
+        MakeFocus(true);
+        return IsFocus();
+    case AccessibleRequest::Kind::Action: {
+        AccessibleNode node;
+        GetAccessibleNode(&node);
+        if (request.index < 0 || size_t(request.index) >= node.actions.size())
+            return false;
+        Clicked();
+        return true;
+    }
+    default:
+        return false;
+    }
 }

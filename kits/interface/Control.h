@@ -10,6 +10,9 @@
 // release the control shows pressed (IsPressed) while the pointer is inside it, and is
 // redrawn whenever that changes; see PressTracker. A control that uses the mouse in
 // another way overrides the mouse hooks.
+//
+// A screen reader's "click" or "toggle" (the node's one action) is Clicked(), as the
+// mouse's; a disabled control refuses every request.
 #pragma once
 
 #include <string>
@@ -53,6 +56,11 @@ public:
     void MouseDown(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
     void MouseUp(BPoint where) override;
+
+    // Named by the label; enabled and focusable while enabled. Subclasses add the role
+    // and the action.
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 protected:
     // What a click does; nothing unless the control says.
