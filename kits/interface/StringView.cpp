@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
+
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
                          uint32 flags)
     : BView(frame, name, resizingMode, flags), fText(text != nullptr ? text : "")
@@ -72,4 +74,13 @@ void BStringView::Draw(BRect)
     SetHighColor(ui_color(B_PANEL_TEXT_COLOR));
     SetLowColor(ViewColor());
     DrawString(fText.c_str(), BPoint(std::floor(x), std::floor(y)));
+}
+
+void BStringView::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Label;
+    node->name = fText;
+    node->states |= B_ACCESSIBLE_ENABLED;
+    node->hasText = true;
+    node->text = fText;
 }

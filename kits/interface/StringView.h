@@ -25,6 +25,8 @@ public:
     // Takes the parent's view colour.
     void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
+    // A label named by its text.
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 private:
     std::string fText;

@@ -6,6 +6,7 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/TextView.h"
 #include "kits/interface/Window.h"
 
@@ -38,12 +39,17 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override
     {
         if (numBytes == 1 && bytes[0] == B_ENTER) {
-            fControl->Invoke();
-            fInitialText = Text();
-            SelectAll();
+            Enter();
             return;
         }
         BTextView::KeyDown(bytes, numBytes);
+    }
+
+    void Enter()
+    {
+        fControl->Invoke();
+        fInitialText = Text();
+        SelectAll();
     }
 
     void MakeFocus(bool focus) override
@@ -257,4 +263,26 @@ void BTextControl::Draw(BRect)
         AddLine(inner.RightBottom(), inner.LeftBottom(), panel);
     }
     EndLineArray();
+}
+
+void BTextControl::GetAccessibleNode(AccessibleNode* node) const
+{
+    fText->GetAccessibleNode(node);
+    node->role = AccessibleRole::Entry;
+    node->name = Label();
+    node->states = (node->states & ~B_ACCESSIBLE_MULTI_LINE) | B_ACCESSIBLE_SINGLE_LINE;
+    // The walker asks the control, which never has the focus itself.
+    if (fText->IsFocus())
+        node->states |= B_ACCESSIBLE_FOCUSED;
+    node->actions = {"activate"};
+}
+
+bool BTextControl::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    if (request.kind != AccessibleRequest::Kind::Action)
+        return fText->HandleAccessibleRequest(request);
+    if (request.part != -1 || request.index != 0 || !IsEnabled())
+        return false;
+    fText->Enter();
+    return true;
 }

@@ -8,6 +8,9 @@
 //
 // Focus: the field, not the control, takes the focus and B_NAVIGABLE; Tab into the field
 // selects all its text. Resizing the control keeps the field's right edge in step.
+//
+// A screen reader sees one Entry named by the label, the field's text and caret in it;
+// its edits go to the field as typing, its "activate" is Enter.
 #pragma once
 
 #include <memory>
@@ -49,6 +52,9 @@ public:
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
     void AttachedToWindow() override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool AccessibleChildViews() const override { return false; }
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 private:
     class TextInput;

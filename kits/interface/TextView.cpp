@@ -7,6 +7,7 @@
 #include "kits/app/AppDefs.h"
 #include "kits/app/Clipboard.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/UTF8.h"
 #include "kits/interface/Window.h"
 
@@ -815,4 +816,73 @@ void BTextView::DetachedFromWindow()
 {
     fTracking = false;
     BView::DetachedFromWindow();
+}
+
+// --- Accessibility ----------------------------------------------------------------------
+
+void BTextView::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Text;
+    node->states |= B_ACCESSIBLE_MULTI_LINE;
+    if (IsInputEnabled()) {
+        node->states |= B_ACCESSIBLE_ENABLED;
+        if (fEditable)
+            node->states |= B_ACCESSIBLE_EDITABLE;
+        if (fEditable || fSelectable)
+            node->states |= B_ACCESSIBLE_FOCUSABLE;
+    }
+    node->hasText = true;
+    node->text = fText;
+    node->caret = UTF8CountChars(fText.data(), fCaret);
+}
+
+bool BTextView::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    using Kind = AccessibleRequest::Kind;
+    if (request.part != -1 || !IsInputEnabled())
+        return false;
+    const bool edits = request.kind == Kind::SetText || request.kind == Kind::InsertText ||
+                       request.kind == Kind::DeleteText;
+    if (edits && !fEditable)
+        return false;
+    if (!fEditable && !fSelectable)
+        return false;
+    switch (request.kind) {
+    case Kind::Focus:
+        MakeFocus(true);
+        return IsFocus();
+    case Kind::SetCaret: {
+        const int32 offset = ByteOffsetOfChar(request.start);
+        SetSelection(offset, offset);
+        return true;
+    }
+    case Kind::SetText:
+        return ReplaceFromRequest(0, TextLength(), request.text);
+    case Kind::InsertText: {
+        const int32 offset = ByteOffsetOfChar(request.start);
+        return ReplaceFromRequest(offset, offset, request.text);
+    }
+    case Kind::DeleteText:
+        if (request.end < request.start)
+            return false;
+        return ReplaceFromRequest(ByteOffsetOfChar(request.start), ByteOffsetOfChar(request.end),
+                                  std::string());
+    default:
+        return false;
+    }
+}
+
+bool BTextView::ReplaceFromRequest(int32 from, int32 to, const std::string& text)
+{
+    if (text.size() > size_t(fMaxBytes) || !UTF8IsValid(text.data(), int32(text.size())))
+        return false;
+    if (int64(TextLength()) - (to - from) + int64(text.size()) > fMaxBytes)
+        return false;
+    Replace(from, to, text);
+    return true;
+}
+
+int32 BTextView::ByteOffsetOfChar(int32 chars) const
+{
+    return UTF8ByteOffset(fText.data(), TextLength(), std::max(chars, int32(0)));
 }

@@ -24,6 +24,10 @@
 //   mouse                a press places the caret, a drag selects, Shift-press extends,
 //                        a double click selects a word
 // The caret is drawn while the view has the focus.
+//
+// A screen reader sees a Text node (offsets in characters) and, while the view is
+// editable, edits it as typing does: TextChanged follows each change. Text that is no
+// UTF-8, holds a NUL or would not fit MaxBytes whole is refused, never cut.
 #pragma once
 
 #include <string>
@@ -117,6 +121,8 @@ public:
     void MakeFocus(bool focus = true) override;
     void MessageReceived(BMessage* message) override;
     void DetachedFromWindow() override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 protected:
     // Called once after every change of the text, whoever made it.
@@ -133,6 +139,11 @@ private:
     // The one place where text changes: replaces [from, to) and puts the caret after the
     // new text. False when nothing changed.
     bool Replace(int32 from, int32 to, std::string text);
+    // A screen reader's edit of [from, to) (bytes): refused when text is no UTF-8 or
+    // does not fit whole.
+    bool ReplaceFromRequest(int32 from, int32 to, const std::string& text);
+    // The byte offset of a character offset, clamped to the text.
+    int32 ByteOffsetOfChar(int32 chars) const;
     void Changed();
     int32 Clamp(int32 offset) const;
     int32 NextChar(int32 offset) const;

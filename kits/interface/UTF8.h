@@ -46,3 +46,35 @@ inline uint32 UTF8NextChar(const char*& p, const char* end)
     p += length;
     return code;
 }
+
+// How many characters the first length bytes of text hold.
+inline int32 UTF8CountChars(const char* text, int32 length)
+{
+    int32 count = 0;
+    for (int32 offset = 0; offset < length; count++)
+        offset += UTF8CharLength(text + offset, length - offset);
+    return count;
+}
+
+// The byte offset where character `chars` starts: 0 before the first, length past the last.
+inline int32 UTF8ByteOffset(const char* text, int32 length, int32 chars)
+{
+    int32 offset = 0;
+    for (; chars > 0 && offset < length; chars--)
+        offset += UTF8CharLength(text + offset, length - offset);
+    return offset;
+}
+
+// True when text is whole characters with no NUL and no byte that starts no character:
+// text that may be handed on as UTF-8.
+inline bool UTF8IsValid(const char* text, int32 length)
+{
+    for (int32 offset = 0; offset < length;) {
+        const int32 size = UTF8CharLength(text + offset, length - offset);
+        const uint8 first = uint8(text[offset]);
+        if (first == 0 || (size == 1 && first >= 0x80))
+            return false;
+        offset += size;
+    }
+    return true;
+}
