@@ -7,6 +7,8 @@
 // draw; the list does not fold rows.
 #pragma once
 
+#include <string>
+
 #include "kits/support/Rect.h"
 #include "kits/support/SupportDefs.h"
 
@@ -49,6 +51,9 @@ public:
     // Called when the row joins a list and when the list's font changes: the width
     // becomes the owner's, the height that of one line of the font.
     virtual void Update(BView* owner, const BFont* font);
+    // What a screen reader says for the row: the text it shows. Empty unless a subclass
+    // says; a row whose text changes is followed by the list's InvalidateItem.
+    virtual std::string AccessibleText() const { return std::string(); }
 
 private:
     friend class BListView;

@@ -2,7 +2,7 @@
 //   Rows       the row pointers, with a gap at the last edit
 //   Tops       the rows' tops, kept for a prefix of the rows
 //   Selection  the sorted indexes of the selected rows
-//   BListView  rows, selection, input, drawing, scrolling
+//   BListView  rows, selection, input, drawing, scrolling, accessibility
 
 #include "kits/interface/ListView.h"
 
@@ -11,6 +11,7 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Font.h"
 #include "kits/interface/ListItem.h"
 #include "kits/interface/ScrollBar.h"
@@ -475,6 +476,7 @@ bool BListView::MoveItem(int32 from, int32 to)
     fRows->Erase(from, 1);
     const BListItem* const items[] = {item};
     fRows->Insert(to, items, 1);
+    fRowStamp++;
 
     const int32 low = std::min(from, to);
     const int32 high = std::max(from, to);
@@ -503,6 +505,7 @@ bool BListView::SwapItems(int32 a, int32 b)
     BListItem* first = fRows->At(a);
     fRows->Set(a, fRows->At(b));
     fRows->Set(b, first);
+    fRowStamp++;
     const int32 low = std::min(a, b);
     const int32 high = std::max(a, b);
     fSelection->Reordered(*fRows, low, high);
@@ -575,6 +578,7 @@ void BListView::InvalidateItem(int32 index)
 {
     if (index < 0 || index >= CountItems())
         return;
+    fRowStamp++; // its text may have changed
     // The row may have a new height: everything below it may move.
     const double oldBottom = fTops->Top(*fRows, index + 1);
     fTops->Cut(index);
@@ -589,6 +593,7 @@ void BListView::InvalidateItem(int32 index)
 
 void BListView::RowsChanged(int32 from)
 {
+    fRowStamp++;
     InvalidateFrom(from);
     UpdateScrollBars();
 }
@@ -1051,4 +1056,85 @@ void BListView::Draw(BRect updateRect)
         item->DrawItem(this, frame, false);
     }
     PopState();
+}
+
+// --- BListView: accessibility --------------------------------------------------------------
+
+void BListView::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::List;
+    node->states |=
+        B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_FOCUSABLE | B_ACCESSIBLE_MANAGES_DESCENDANTS;
+    if (fListType == B_MULTIPLE_SELECTION_LIST)
+        node->states |= B_ACCESSIBLE_MULTISELECTABLE;
+    node->rowCount = CountItems();
+    node->selectedRows = fSelection->Get(*fRows);
+    node->rowStamp = fRowStamp;
+}
+
+bool BListView::GetAccessibleRow(int32 row, AccessibleNode* node) const
+{
+    const BListItem* item = ItemAt(row);
+    if (item == nullptr)
+        return false;
+    node->view = Token();
+    node->part = row;
+    node->role = AccessibleRole::ListItem;
+    node->name = item->AccessibleText();
+    node->states |= B_ACCESSIBLE_VISIBLE | B_ACCESSIBLE_FOCUSABLE;
+    if (item->IsEnabled())
+        node->states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_SELECTABLE;
+    if (item->IsSelected())
+        node->states |= B_ACCESSIBLE_SELECTED;
+    if (row == fCaret && IsFocus())
+        node->states |= B_ACCESSIBLE_FOCUSED;
+    const BRect frame = ItemFrame(row);
+    if (frame.Intersects(Bounds()))
+        node->states |= B_ACCESSIBLE_SHOWING; // not scrolled out of sight
+    node->frame = {frame.left, frame.top, frame.right, frame.bottom};
+    node->actions = {"activate"};
+    return true;
+}
+
+bool BListView::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    using Kind = AccessibleRequest::Kind;
+    if (request.part != -1) {
+        // A row's one action, a double click: the row alone selected, then invoked.
+        const BListItem* item = ItemAt(request.part);
+        if (request.kind != Kind::Action || request.index != 0 || item == nullptr ||
+            !item->IsEnabled())
+            return false;
+        Select(request.part);
+        Invoke();
+        return true;
+    }
+    switch (request.kind) {
+    case Kind::Focus:
+        MakeFocus(true);
+        return IsFocus();
+    case Kind::Select: {
+        const BListItem* item = ItemAt(request.index);
+        if (item == nullptr || !item->IsEnabled())
+            return false;
+        Select(request.index, fListType == B_MULTIPLE_SELECTION_LIST);
+        ScrollToItem(request.index);
+        return true;
+    }
+    case Kind::Deselect:
+        if (ItemAt(request.index) == nullptr)
+            return false;
+        Deselect(request.index);
+        return true;
+    case Kind::SelectAll:
+        if (fListType != B_MULTIPLE_SELECTION_LIST)
+            return false;
+        SelectAllFromInput();
+        return true;
+    case Kind::ClearSelection:
+        DeselectAll();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -25,6 +25,13 @@
 // constant time (the sorted selection is cached); a run of edits near one another (such
 // as removing rows from the last one down) costs about one pass over the rows in all,
 // not one per edit; finding the row at a point is a binary search over the row tops.
+//
+// Screen readers: the list says how many rows it has, which are selected, and a stamp
+// that changes whenever rows are added, removed, moved or redrawn by InvalidateItem; a
+// row is described only when asked (GetAccessibleRow), named by its AccessibleText.
+// Their requests select as clicks do (Select adds to the selection of a multiple-selection
+// list), and a row's "activate" is a double click on it; each change of the selection
+// is followed by SelectionChanged and the selection message, as for the user's.
 #pragma once
 
 #include <memory>
@@ -139,6 +146,9 @@ public:
     void MakeFocus(bool focus = true) override;
     // The widest row and the height of all rows.
     void GetPreferredSize(float* width, float* height) override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool GetAccessibleRow(int32 row, AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 protected:
     BMessenger DefaultTarget() const override;
@@ -168,6 +178,7 @@ private:
     std::unique_ptr<Selection> fSelection;
     std::unique_ptr<Tops> fTops;
     std::unique_ptr<BMessage> fSelectionMessage;
-    int32 fAnchor = -1; // where Shift-click and Shift-arrow ranges start
-    int32 fCaret = -1;  // the row the arrow keys move from
+    int32 fAnchor = -1;   // where Shift-click and Shift-arrow ranges start
+    int32 fCaret = -1;    // the row the arrow keys move from
+    uint32 fRowStamp = 0; // moves on with every change of the rows a screen reader may know
 };

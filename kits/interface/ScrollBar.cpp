@@ -5,6 +5,7 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 
 namespace
 {
@@ -337,4 +338,16 @@ void BScrollBar::DrawArrow(bool less)
         const float base = less ? tip + size : tip - size;
         FillTriangle(BPoint(tip, cy), BPoint(base, cy - size), BPoint(base, cy + size));
     }
+}
+
+// --- Accessibility -------------------------------------------------------------------------
+
+void BScrollBar::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::ScrollBar;
+    node->states |= fOrientation == B_VERTICAL ? B_ACCESSIBLE_VERTICAL : B_ACCESSIBLE_HORIZONTAL;
+    if (IsActive())
+        node->states |= B_ACCESSIBLE_ENABLED;
+    node->hasValue = true;
+    node->value = {fValue, fMin, fMax};
 }

@@ -47,6 +47,9 @@ public:
     void MouseUp(BPoint where) override;
     void MessageReceived(BMessage* message) override;
     void DetachedFromWindow() override;
+    // A scroll bar whose value is Value() in the range; enabled while the range is not
+    // empty.
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 private:
     enum class Part { None, LessArrow, MoreArrow, LessTrack, MoreTrack, Thumb };

@@ -8,6 +8,10 @@
 // BListView) keeps the bars' ranges in step with it. The wheel over the border scrolls
 // too. A highlighted fancy border, shown while the target has the focus, is drawn in the
 // keyboard navigation colour.
+//
+// A screen reader is not told of the scroll view itself: it stays BView's plain
+// container, which the tree leaves out, and its target and bars take its place beside
+// the target's neighbours. The target says all there is to say (a list its rows).
 #pragma once
 
 #include "kits/interface/View.h"

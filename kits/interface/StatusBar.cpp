@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
+
 namespace
 {
 
@@ -220,4 +222,15 @@ void BStatusBar::DrawBar(BRect frame)
         SetHighColor(tint_color(panel, B_LIGHTEN_2_TINT));
         FillRect(BRect(inside.left + filled, inside.top, inside.right, inside.bottom));
     }
+}
+
+void BStatusBar::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::ProgressBar;
+    node->name = Joined(fLabel, fTrailingLabel);
+    node->states |= B_ACCESSIBLE_ENABLED;
+    node->hasValue = true;
+    node->value = {fValue, 0, fMaxValue};
+    node->text = Joined(fText, fTrailingText);
+    node->hasText = !node->text.empty();
 }

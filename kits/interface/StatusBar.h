@@ -56,6 +56,9 @@ public:
     // Takes the parent's view colour.
     void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
+    // A progress bar named by the two labels, its value from 0 to MaxValue(), its text
+    // the two texts, which say how far the work has come in words.
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 private:
     // The left and the right part of the text line.

@@ -17,6 +17,7 @@ public:
     const char* Text() const { return fText.c_str(); }
 
     void DrawItem(BView* owner, BRect frame, bool complete = false) override;
+    std::string AccessibleText() const override { return fText; }
 
 private:
     std::string fText;
