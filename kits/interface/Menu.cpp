@@ -4,8 +4,26 @@
 
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
+#include "kits/interface/Accessible.h"
+#include "kits/interface/MenuBar.h"
 #include "kits/interface/MenuItem.h"
 #include "kits/interface/SeparatorItem.h"
+
+namespace
+{
+
+// Whether a menu's items can be chosen: it, and every menu and title above it, enabled.
+bool CanChooseFrom(const BMenu* menu)
+{
+    for (; menu != nullptr; menu = menu->Supermenu()) {
+        const BMenuItem* title = menu->Superitem();
+        if (!menu->IsEnabled() || (title != nullptr && !title->IsEnabled()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 BMenu::BMenu(const char* name, menu_layout layout)
     : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, B_WILL_DRAW), fLayout(layout)
@@ -254,4 +272,81 @@ void BMenu::UpdateSuperitemLabel()
         return;
     BMenuItem* marked = FindMarked();
     fSuperitem->SetLabel(marked != nullptr ? marked->Label() : Name());
+}
+
+// --- Accessibility ----------------------------------------------------------------------
+
+void BMenu::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Menu;
+    node->name = fSuperitem != nullptr ? fSuperitem->Label() : Name();
+    node->states |= B_ACCESSIBLE_EXPANDABLE;
+    if (CanChooseFrom(this))
+        node->states |= B_ACCESSIBLE_ENABLED;
+    for (int32 i = 0; i < CountItems(); i++) {
+        AccessibleNode item;
+        GetAccessibleItem(i, &item);
+        node->children.push_back(std::move(item));
+    }
+}
+
+void BMenu::GetAccessibleItem(int32 index, AccessibleNode* node) const
+{
+    const BMenuItem* item = ItemAt(index);
+    if (item == nullptr)
+        return;
+    const BRect frame = ItemFrame(index);
+    node->frame = {frame.left, frame.top, frame.right, frame.bottom};
+    if (BMenu* submenu = item->Submenu()) {
+        submenu->GetAccessibleNode(node);
+        node->view = submenu->Token();
+        return;
+    }
+    node->view = Token();
+    node->part = index;
+    if (dynamic_cast<const BSeparatorItem*>(item) != nullptr) {
+        node->role = AccessibleRole::Separator;
+        return;
+    }
+    // A plain menu's item that is marked can be unmarked: it says so while marked.
+    if (fRadioMode)
+        node->role = AccessibleRole::RadioMenuItem;
+    else if (item->IsMarked())
+        node->role = AccessibleRole::CheckMenuItem;
+    else
+        node->role = AccessibleRole::MenuItem;
+    if (node->role != AccessibleRole::MenuItem)
+        node->states |= B_ACCESSIBLE_CHECKABLE;
+    if (item->IsMarked())
+        node->states |= B_ACCESSIBLE_CHECKED;
+    if (item->IsEnabled() && CanChooseFrom(this))
+        node->states |= B_ACCESSIBLE_ENABLED;
+    node->name = item->Label();
+    node->description = item->ShortcutLabel();
+    node->actions = {"click"};
+}
+
+bool BMenu::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    if (request.kind != AccessibleRequest::Kind::Action || request.index != 0)
+        return false;
+    auto* bar = dynamic_cast<BMenuBar*>(Supermenu());
+    if (request.part == -1) {
+        // "open", as the keyboard opens a bar's title; cascading menus do not open.
+        if (bar == nullptr)
+            return false;
+        const int32 title = bar->IndexOf(this);
+        return bar->OpenIndex() == title || bar->OpenMenu(title, true);
+    }
+    BMenuItem* item = ItemAt(request.part);
+    // Separators are never enabled; a submenu's title opens, it is not chosen.
+    if (item == nullptr || item->Submenu() != nullptr || !item->IsEnabled() || !CanChooseFrom(this))
+        return false;
+    // Chosen in the open menu, the menu would close first.
+    if (bar != nullptr && bar->OpenIndex() >= 0 && bar->SubmenuAt(bar->OpenIndex()) == this)
+        bar->CloseMenu();
+    if (fRadioMode)
+        item->SetMarked(true);
+    item->Invoke();
+    return true;
 }

@@ -12,6 +12,12 @@
 //
 // Threads: a menu is used with the window of its bar or field locked. An open menu
 // works on a copy of the items made when it opened.
+//
+// Screen readers: a menu is a Menu node with its items as parts (RadioMenuItem in radio
+// mode, CheckMenuItem while marked elsewhere, Separator, MenuItem), and a submenu item a
+// Menu node of its own. A request's "click" on an item chooses it as the user does:
+// marked in radio mode, then invoked; "open" on a menu that hangs from a bar's title
+// opens it as the keyboard does. Menus closed or out of reach refuse.
 #pragma once
 
 #include <vector>
@@ -87,6 +93,9 @@ public:
     BMenuItem* Superitem() const { return fSuperitem; }
     BMenu* Supermenu() const;
 
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
+
 protected:
     // For menu bars.
     BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
@@ -96,6 +105,9 @@ protected:
     // The frame of an item in the menu's coordinates, where the menu lays its items out
     // itself (menu bars); invalid otherwise.
     virtual BRect ItemFrame(int32 /*index*/) const { return BRect(); }
+    // One item as a screen reader is told of it: a part of this menu, or the Menu node of
+    // its submenu, with ItemFrame as its frame.
+    void GetAccessibleItem(int32 index, AccessibleNode* node) const;
 
 private:
     friend class BMenuItem;

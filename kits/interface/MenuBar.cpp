@@ -1,4 +1,4 @@
-// Sections: layout; drawing; opening and closing; input.
+// Sections: layout; drawing; opening and closing; input; accessibility.
 #include "kits/interface/MenuBar.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/MenuItem.h"
 #include "kits/interface/MenuWindow.h"
 #include "kits/interface/SeparatorItem.h"
@@ -388,5 +389,21 @@ void BMenuBar::MessageReceived(BMessage* message)
     default:
         BMenu::MessageReceived(message);
         return;
+    }
+}
+
+// --- Accessibility ----------------------------------------------------------------------
+
+void BMenuBar::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::MenuBar;
+    if (IsEnabled())
+        node->states |= B_ACCESSIBLE_ENABLED;
+    for (int32 i = 0; i < CountItems(); i++) {
+        AccessibleNode item;
+        GetAccessibleItem(i, &item);
+        if (ItemAt(i)->Submenu() != nullptr)
+            item.actions = {"open"};
+        node->children.push_back(std::move(item));
     }
 }

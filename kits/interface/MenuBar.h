@@ -36,6 +36,9 @@ public:
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
     void MessageReceived(BMessage* message) override;
+    // A menu bar whose titles with menus are Menu nodes with the action "open" and
+    // whose other titles are items of its own (see BMenu).
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
     // The index of the title whose menu is open, or -1.
     int32 OpenIndex() const { return fOpenIndex; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Menu.h"
 #include "kits/interface/MenuBar.h"
 #include "kits/interface/MenuItem.h"
@@ -229,4 +230,35 @@ void BMenuField::MakeFocus(bool focus)
         return;
     BView::MakeFocus(focus);
     Invalidate();
+}
+
+void BMenuField::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::ComboBox;
+    node->name = fLabel;
+    node->states |= B_ACCESSIBLE_EXPANDABLE;
+    if (fEnabled)
+        node->states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_FOCUSABLE;
+    node->hasText = true;
+    node->text = MenuItem()->Label();
+    node->actions = {"open"};
+    AccessibleNode menu;
+    fMenu->GetAccessibleNode(&menu);
+    menu.view = fMenu->Token();
+    node->children.push_back(std::move(menu));
+}
+
+bool BMenuField::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    if (request.part != -1 || !fEnabled)
+        return false;
+    switch (request.kind) {
+    case AccessibleRequest::Kind::Focus:
+        MakeFocus(true);
+        return IsFocus();
+    case AccessibleRequest::Kind::Action:
+        return request.index == 0 && (fBar->OpenIndex() == 0 || fBar->OpenMenu(0, true));
+    default:
+        return false;
+    }
 }

@@ -2,6 +2,9 @@
 // title, which is the marked item's label when the menu takes its label from the
 // marked item; a click on the field (or Space, Enter or the down arrow while it has the
 // focus) opens the menu under the box.
+//
+// A screen reader sees one combo box named by the label, its text the box's title, its
+// "open" the keyboard's, and the menu as its one child (see BMenu), not the box's bar.
 #pragma once
 
 #include <string>
@@ -48,6 +51,9 @@ public:
     void MouseDown(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool AccessibleChildViews() const override { return false; }
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 private:
     class FieldBar;

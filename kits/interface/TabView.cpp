@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Window.h"
 
 namespace
@@ -302,4 +303,54 @@ void BTabView::MakeFocus(bool focus)
         return;
     BView::MakeFocus(focus);
     InvalidateTabs();
+}
+
+// --- Accessibility ----------------------------------------------------------------------
+
+void BTabView::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::PageTabList;
+    node->states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_FOCUSABLE;
+    for (int32 i = 0; i < CountTabs(); i++) {
+        const BTab* tab = fTabs[size_t(i)];
+        AccessibleNode page;
+        page.view = Token();
+        page.part = i;
+        page.role = AccessibleRole::PageTab;
+        page.name = tab->Label();
+        if (tab->IsEnabled())
+            page.states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_SELECTABLE;
+        if (i == fSelection)
+            page.states |= B_ACCESSIBLE_SELECTED;
+        const BRect frame = TabFrame(i);
+        page.frame = {frame.left, frame.top, frame.right, frame.bottom};
+        page.actions = {"switch"};
+        node->children.push_back(std::move(page));
+    }
+}
+
+bool BTabView::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    using Kind = AccessibleRequest::Kind;
+    if (request.part != -1)
+        return request.kind == Kind::Action && request.index == 0 &&
+               SelectFromRequest(request.part);
+    switch (request.kind) {
+    case Kind::Select:
+        return SelectFromRequest(request.index);
+    case Kind::Focus:
+        MakeFocus(true);
+        return IsFocus();
+    default:
+        return false;
+    }
+}
+
+bool BTabView::SelectFromRequest(int32 index)
+{
+    const BTab* tab = TabAt(index);
+    if (tab == nullptr || !tab->IsEnabled())
+        return false;
+    Select(index);
+    return true;
 }

@@ -6,6 +6,11 @@
 //
 // Tab widths: B_WIDTH_FROM_LABEL fits each label, B_WIDTH_AS_USUAL does so with a
 // least width, B_WIDTH_FROM_WIDEST makes every tab as wide as the widest label needs.
+//
+// A screen reader sees a page tab list with the tabs as its parts; the panel shown
+// follows the tabs as a child of the tab view (the hidden ones are not shown, so not
+// told of). Selecting a tab or its "switch" selects it as a click does, unless it is
+// disabled.
 #pragma once
 
 #include <vector>
@@ -57,6 +62,8 @@ public:
     void MouseDown(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 protected:
     // Draws the frame around the container, open under the selected tab's frame.
@@ -69,6 +76,8 @@ private:
     BRect ContainerFrame() const;
     void TabViewChanged(BTab* tab, BView* oldView);
     void InvalidateTabs();
+    // Selects a tab the user may select; false for a bad index or a disabled tab.
+    bool SelectFromRequest(int32 index);
 
     std::vector<BTab*> fTabs;
     BView* fContainer;
