@@ -8,6 +8,7 @@
 
 #include "kits/app/Application.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/Invoker.h"
 #include "kits/interface/TextView.h"
@@ -403,4 +404,15 @@ void BAlert::Finish(int32 which)
         copy.AddInt32("which", which);
         fInvoker->Invoke(&copy);
     }
+}
+
+void BAlert::GetAccessibleNode(AccessibleNode* node) const
+{
+    BWindow::GetAccessibleNode(node);
+    node->role = AccessibleRole::Alert;
+    const char* text = fTextView->Text();
+    if (node->name.empty())
+        node->name = text;
+    else
+        node->description = text;
 }

@@ -48,6 +48,9 @@ public:
 
     void DispatchMessage(BMessage* message, BHandler* handler) override;
     void MessageReceived(BMessage* message) override;
+    // An Alert named by its title, which every alert shares, and described by its text,
+    // which is what it has to say; named by the text when it has no title.
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
     // The title of the alerts made from then on, for people to read on the desktop (the
     // program's name); set once by the application. Null or empty: each alert's name.
