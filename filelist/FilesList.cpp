@@ -14,6 +14,7 @@
 #include "filelist/ListFileReader.h"
 #include "kits/app/AppDefs.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/StringItem.h"
 #include "kits/interface/Window.h"
@@ -129,6 +130,12 @@ void FilesList::SelectionChanged()
     removeButton->SetEnabled(first != -1);
     moveUpButton->SetEnabled(single && first > 0);
     moveDownButton->SetEnabled(single && first < CountItems() - 1);
+}
+
+void FilesList::GetAccessibleNode(AccessibleNode* node) const
+{
+    BListView::GetAccessibleNode(node);
+    node->name = "Files";
 }
 
 void FilesList::AddFile(const char* path)

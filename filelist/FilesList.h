@@ -27,6 +27,8 @@ public:
     // The button rule: "Remove" with any selection, "Move up"/"Move down" with exactly
     // one selected row that can move that way.
     void SelectionChanged() override;
+    // Named after its tab, the label a sighted user reads for it.
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
     void AddFile(const char* path);
     void RemoveFiles();

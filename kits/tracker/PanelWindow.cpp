@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kits/app/AppDefs.h"
 #include "kits/app/Application.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Alert.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/Invoker.h"
@@ -96,6 +98,25 @@ int64 Now()
 
 } // namespace
 
+// A list with no label of its own, named for screen readers after what a sighted user
+// reads beside it.
+class PanelList : public BListView
+{
+public:
+    using BListView::BListView;
+
+    void SetSpokenName(std::string name) { fSpokenName = std::move(name); }
+
+    void GetAccessibleNode(AccessibleNode* node) const override
+    {
+        BListView::GetAccessibleNode(node);
+        node->name = fSpokenName;
+    }
+
+private:
+    std::string fSpokenName;
+};
+
 // --- Construction and layout ------------------------------------------------------------
 
 PanelWindow::PanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool allowMultipleSelection,
@@ -167,7 +188,7 @@ void PanelWindow::BuildViews()
     const float bottom = fDefaultButton->Frame().top - kGap;
     const BRect listFrame(left + 2, top + 2, bounds.right - kMargin - 2 - B_V_SCROLL_BAR_WIDTH,
                           bottom - 2);
-    fList = new BListView(listFrame, "PanelList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
+    fList = new PanelList(listFrame, "PanelList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
     fList->SetSelectionMessage(new BMessage(kSelectionChanged));
     fList->SetInvocationMessage(new BMessage(kRowsInvoked));
     fScroll =
@@ -182,10 +203,11 @@ void PanelWindow::BuildViews()
     heading->MoveTo(kMargin,
                     path.top + std::max(0.0f, (path.Height() - heading->Frame().Height()) / 2));
     AddChild(heading);
-    fPlaces = new BListView(BRect(kMargin + 2, top + 2, kMargin + kPlacesWidth - 2, bottom - 2),
+    fPlaces = new PanelList(BRect(kMargin + 2, top + 2, kMargin + kPlacesWidth - 2, bottom - 2),
                             "PanelPlaces", B_SINGLE_SELECTION_LIST,
                             B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS);
     fPlaces->SetSelectionMessage(new BMessage(kPlaceChosen));
+    fPlaces->SetSpokenName(heading->Text());
     AddChild(new BScrollView("PlacesScroll", fPlaces, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0, false,
                              false, B_FANCY_BORDER));
     FillPlaces();
@@ -336,6 +358,7 @@ void PanelWindow::FillList(const std::vector<std::string>& selectNames)
     if (fList->CurrentSelection(0) >= 0)
         fList->ScrollToSelection();
     fPathField->SetText(fModel.Path().c_str());
+    fList->SetSpokenName(fModel.Path());
     MarkShownPlace();
     UpdateDefaultButton();
 }

@@ -24,7 +24,8 @@
 //   Cancel, Escape, the close box      hides the window, sending nothing
 // After a choice the window hides when HidesWhenDone(). The default button is disabled
 // while pressing it would do nothing. The place whose folder is shown stays marked. The
-// places are for the mouse: they take no part in keyboard navigation.
+// places are for the mouse: they take no part in keyboard navigation. A screen reader
+// hears the folder's list named by the folder's path and the places by their heading.
 #pragma once
 
 #include <memory>
@@ -40,6 +41,7 @@
 class BButton;
 class BListView;
 class BMenuField;
+class PanelList;
 class BRefFilter;
 class BScrollView;
 class BStringItem;
@@ -125,14 +127,14 @@ private:
 
     BTextControl* fPathField = nullptr;
     BButton* fParentButton = nullptr;
-    BListView* fList = nullptr;
+    PanelList* fList = nullptr;
     BScrollView* fScroll = nullptr;
     BTextControl* fNameField = nullptr; // save mode only
     BButton* fCancelButton = nullptr;
     BButton* fDefaultButton = nullptr;
     std::vector<std::unique_ptr<BStringItem>> fItems; // the list's rows, row i for entry i
 
-    BListView* fPlaces = nullptr;
+    PanelList* fPlaces = nullptr;
     std::vector<Place> fPlaceList;                         // place i is row i
     std::vector<std::unique_ptr<BStringItem>> fPlaceItems; // the places' rows
     BMenuField* fShowField = nullptr;                      // made with the first filter choice
