@@ -1,7 +1,8 @@
 // The open and save panels driven as a person would: rows clicked (alone, with Shift,
 // with Ctrl, twice), buttons pressed, names and paths typed, letters typed to select,
 // Ctrl+H, the question before a file is replaced, in a folder with files, folders and
-// links; what reaches the application or the target is checked.
+// links; what reaches the application or the target is checked; what a screen reader
+// hears each control called.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "kits/app/Application.h"
 #include "kits/app/Looper.h"
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Alert.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/Font.h"
@@ -1034,4 +1036,39 @@ TEST_F(FilePanelTest, LastChosenFolderIsWhereAnyPanelLastSentAChoice)
         Delivered(*save);
         EXPECT_EQ(BFilePanel::LastChosenFolder(), expected.string());
     }
+}
+
+TEST_F(FilePanelTest, EveryControlHasTheNameASightedUserReadsForIt)
+{
+    fs::create_directory(fDir / "home");
+    fs::create_directory(fDir / "config");
+    UsePlacesOf(fDir / "home", fDir / "config");
+    auto save = SavePanel();
+    save->SetButtonLabel(B_DEFAULT_BUTTON, "Keep");
+    save->AddFilterChoice("Lists", nullptr);
+    auto named = [&](const char* view) {
+        AccessibleNode node;
+        BView* found = harness::FindView(save->Window(), view);
+        if (found != nullptr && save->Window()->Lock()) {
+            found->GetAccessibleNode(&node);
+            save->Window()->Unlock();
+        }
+        return std::make_pair(node.role, node.name);
+    };
+    const std::pair<const char*, std::pair<AccessibleRole, std::string>> views[] = {
+        {"PanelList", {AccessibleRole::List, fDir.string()}},
+        {"PanelPlaces", {AccessibleRole::List, "Places"}},
+        {"PanelPath", {AccessibleRole::Entry, "Folder:"}},
+        {"ParentButton", {AccessibleRole::PushButton, "Parent"}},
+        {"SaveName", {AccessibleRole::Entry, "Name:"}},
+        {"PanelShow", {AccessibleRole::ComboBox, "Show:"}},
+        {"CancelButton", {AccessibleRole::PushButton, "Cancel"}},
+        {"DefaultButton", {AccessibleRole::PushButton, "Keep"}},
+    };
+    for (const auto& [view, expected] : views)
+        EXPECT_EQ(named(view), expected) << view;
+
+    // The folder's list takes the name of the folder it shows.
+    ClickRow(*save, "Music/", 0, 2);
+    EXPECT_EQ(named("PanelList").second, (fDir / "Music").string());
 }
