@@ -949,4 +949,6 @@ void BWindow::GetAccessibleNode(AccessibleNode* node) const
     node->name = fTitle;
     if (IsModal())
         node->states |= B_ACCESSIBLE_MODAL;
+    if (fActive)
+        node->states |= B_ACCESSIBLE_ACTIVE;
 }

@@ -547,6 +547,18 @@ TEST_F(AccessibleNodesTest, TextControlIsFocusedWhileItsFieldIsAndCountsCharacte
     EXPECT_EQ(node.caret, 3);
 }
 
+TEST_F(AccessibleNodesTest, WindowIsAFrameNamedByItsTitleActiveWhileItHasTheKeyboard)
+{
+    ASSERT_TRUE(harness::WaitFor([&] { return harness::IsActive(window); }));
+    AccessibleNode node;
+    window->Lock();
+    window->GetAccessibleNode(&node);
+    window->Unlock();
+    EXPECT_EQ(node.role, AccessibleRole::Frame);
+    EXPECT_EQ(node.name, "Requests");
+    EXPECT_EQ(node.states & (B_ACCESSIBLE_ACTIVE | B_ACCESSIBLE_MODAL), B_ACCESSIBLE_ACTIVE);
+}
+
 TEST_F(AccessibleNodesTest, AlertIsNamedByItsTitleAndDescribedByItsText)
 {
     BAlert::SetDefaultTitle("The Program");
