@@ -17,7 +17,8 @@
 // mode, CheckMenuItem while marked elsewhere, Separator, MenuItem), and a submenu item a
 // Menu node of its own. A request's "click" on an item chooses it as the user does:
 // marked in radio mode, then invoked; "open" on a menu that hangs from a bar's title
-// opens it as the keyboard does. Menus closed or out of reach refuse.
+// opens it as the keyboard does. Items out of reach (disabled, or under a disabled menu
+// or title) refuse.
 #pragma once
 
 #include <vector>
