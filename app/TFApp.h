@@ -10,6 +10,7 @@
 #include "kits/app/Application.h"
 #include "kits/app/Messenger.h"
 #include "kits/support/EntryRef.h"
+#include "options/SettingValues.h"
 
 class MainWindow;
 
@@ -24,10 +25,11 @@ public:
     void RefsReceived(BMessage* message) override;
     void AboutRequested() override;
 
-    // Settings store on the executable's own attributes; reading never fails, a value
-    // that cannot be read takes its default. Writing stores only what this copy of the
-    // program changed since it read them (and what is missing on the file), so that two
-    // copies running at once do not undo each other's changes.
+    // Settings live on the executable's own attributes where the user may write them,
+    // else in the user's settings file (options/Settings.cpp decides). Reading never
+    // fails, a value that cannot be read takes its default. Writing stores only what this
+    // copy of the program changed since it read them (and what the store is missing), so
+    // that two copies running at once do not undo each other's changes.
     void ReadOptions();
     void WriteOptions();
 
@@ -35,7 +37,7 @@ public:
     void RegisterMIMEType(bool report);
     void UnregisterMIMEType();
 
-    static constexpr size_t kLocationCapacity = 1024;
+    static constexpr size_t kLocationCapacity = SettingValues::kLocationCapacity;
 
 private:
     friend class TFAppTestAccess; // the tests and benchmarks read what they check through it
@@ -44,16 +46,7 @@ private:
     // and notices and panels may still reach the application afterwards.
     MainWindow* LockMainWindow() const;
 
-    // The settings as read, or as written last.
-    struct StoredSettings {
-        std::string encoderLocation;
-        bool dontCloseOnAdd = false;
-        bool dontClearOnOpen = false;
-        bool selfRegisterMimeType = true;
-        int32 filesAtOnce = 1;
-    };
-    StoredSettings storedSettings;
-    std::string storedPanelFolder; // panel_folder as read, or as written last
+    SettingValues storedSettings; // the settings as read, or as written last
 
     std::vector<entry_ref> launchRefs;
     MainWindow* mainWindow = nullptr; // deletes itself when it quits

@@ -10,6 +10,7 @@
 #include "app/TFApp.h"
 #include "kits/storage/Node.h"
 #include "kits/support/TypeConstants.h"
+#include "tests/harness/ScopedEnv.h"
 #include "tests/harness/TempFolder.h"
 
 namespace
@@ -35,6 +36,9 @@ protected:
         fs::create_directories(folder / "bin");
         defaultLocation = MakeProgram("bin/oggenc");
         setenv("PATH", (folder / "bin").c_str(), 1);
+        // Where the settings go when the executable cannot hold them: the test's own.
+        home.Set((folder / "home").string());
+        configHome.Set((folder / "config").string());
     }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
@@ -64,6 +68,8 @@ protected:
 
     harness::TempFolder temp{harness::TempFolder::kWithUserAttributes};
     const fs::path folder = temp.Path();
+    harness::ScopedEnv home{"HOME"};
+    harness::ScopedEnv configHome{"XDG_CONFIG_HOME"};
     std::string executable;
     std::string savedPath;
     std::string defaultLocation;
@@ -189,7 +195,9 @@ TEST_F(SettingsTest, SwitchBytesAndMalformedAttributes)
     EXPECT_EQ(std::string(app.encoder_location.get()), defaultLocation);
 }
 
-TEST_F(SettingsTest, MissingExecutableGivesDefaultsAndWritesNothing)
+// Gone, as when a package's upgrade replaced it while it ran: the settings file takes
+// the save.
+TEST_F(SettingsTest, MissingExecutableGivesDefaultsAndIsNotMadeBySavingTheSettings)
 {
     BApplication::SetExecutablePath((folder / "gone").string());
     TFApp app;
@@ -198,6 +206,7 @@ TEST_F(SettingsTest, MissingExecutableGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(app.self_register_mime_type);
     app.WriteOptions();
     EXPECT_FALSE(fs::exists(folder / "gone"));
+    EXPECT_TRUE(fs::exists(folder / "config/tarvik/settings"));
 }
 
 TEST_F(SettingsTest, ExecutableThatCannotBeWrittenKeepsItsOldAttributes)
