@@ -12,14 +12,14 @@ namespace
 {
 
 // The program has no e-mail address and no site on the internet: its page is the one
-// it ships beside the executable, so the address is true wherever it is installed.
+// it ships with the executable, so the address is true wherever it is installed.
 constexpr const char* kNotice = "Copyright (c) 2026 The Tarvik OggVorbis Frontend developers";
 constexpr const char* kEMail = "none";
 
 std::string WebAddress()
 {
-    const std::string folder = ExecutableFolder();
-    return folder.empty() ? std::string() : FileUrl(folder + "/about.html");
+    const std::string page = HelpFilePath("about.html");
+    return page.empty() ? std::string() : FileUrl(page);
 }
 
 } // namespace

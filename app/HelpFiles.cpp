@@ -5,17 +5,52 @@
 #include "kits/storage/Entry.h"
 #include "kits/storage/Path.h"
 
-std::string ExecutableFolder()
+namespace
 {
-    app_info info;
-    if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK)
-        return std::string();
-    BEntry executable(&info.ref);
+
+// The folder holding the executable; unset when the application cannot tell where it
+// runs from.
+BEntry ExecutableFolderEntry()
+{
     BEntry folder;
+    app_info info;
+    if (be_app != nullptr && be_app->GetAppInfo(&info) == B_OK)
+        BEntry(&info.ref).GetParent(&folder);
+    return folder;
+}
+
+std::string PathOf(const BEntry& entry)
+{
     BPath path;
-    if (executable.GetParent(&folder) != B_OK || folder.GetPath(&path) != B_OK)
-        return std::string();
-    return path.Path();
+    return entry.InitCheck() == B_OK && entry.GetPath(&path) == B_OK ? std::string(path.Path())
+                                                                     : std::string();
+}
+
+std::string Inside(const std::string& folder, const std::string& name)
+{
+    return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+bool IsFile(const std::string& path)
+{
+    return BEntry(path.c_str(), true).IsFile();
+}
+
+} // namespace
+
+std::string HelpFilePath(const char* name)
+{
+    const BEntry folder = ExecutableFolderEntry();
+    const std::string beside = PathOf(folder);
+    if (beside.empty())
+        return beside;
+    const std::string besideFile = Inside(beside, name);
+    BEntry above;
+    if (IsFile(besideFile) || folder.GetParent(&above) != B_OK)
+        return besideFile;
+    const std::string share = PathOf(above);
+    const std::string shared = Inside(share, std::string("share/tarvik/") + name);
+    return !share.empty() && IsFile(shared) ? shared : besideFile;
 }
 
 std::string FileUrl(const std::string& path)

@@ -10,10 +10,10 @@
 
 void OpenReadme()
 {
-    const std::string folder = ExecutableFolder();
+    const std::string found = HelpFilePath("readme");
     BEntry readme;
-    if (!folder.empty())
-        readme.SetTo((folder + "/readme").c_str(), true);
+    if (!found.empty())
+        readme.SetTo(found.c_str(), true);
     BPath path;
     if (!readme.IsFile() || readme.GetPath(&path) != B_OK) {
         ShowAlert("ReadmeDialog", "Readme file not found!", B_STOP_ALERT);

@@ -1,6 +1,6 @@
-// The "Help" menu: the readme beside the executable, opened as text from any current
-// folder, and the about box with its page. Launches go to stand-in programs of the
-// test's own MIME database, and the roster's launch notices tell whether anything
+// The "Help" menu: the readme beside the executable (or where a package puts it), opened
+// as text from any current folder, and the about box with its page. Launches go to stand-in
+// programs of the test's own MIME database, and the roster's launch notices tell whether anything
 // else was started.
 #include <gtest/gtest.h>
 
@@ -254,6 +254,63 @@ TEST_F(HelpTest, AboutBoxShowsItsLinesAndOnlyGoToSiteOpensThePage)
             EXPECT_EQ(WaitForLaunch(before), (std::vector<std::string>{kRecorder, "--web", site}));
         else
             ExpectNoLaunch(before);
+    }
+}
+
+// A package puts the program in bin/ and its help files in share/tarvik/ beside that
+// folder; the files beside the program come first.
+TEST_F(HelpTest, HelpFilesAreFoundBesideTheProgramElseInTheShareFolderBesideItsFolder)
+{
+    const fs::path shared = fs::canonical(folder) / "share/tarvik";
+    const std::string besidePage = FileUrl((programFolder / "about.html").string());
+    const std::string sharedPage = FileUrl((shared / "about.html").string());
+    struct Case {
+        const char* what;
+        bool beside;
+        bool inShare;
+        fs::path readme; // empty: "Readme file not found!"
+        std::string page;
+    };
+    const Case cases[] = {
+        {"beside the program", true, false, programFolder / "readme", besidePage},
+        {"in the share folder", false, true, shared / "readme", sharedPage},
+        {"in both: the ones beside", true, true, programFolder / "readme", besidePage},
+        {"in neither: the page's place beside the program", false, false, {}, besidePage},
+    };
+    Launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& place : {programFolder, shared}) {
+            fs::remove(place / "readme");
+            fs::remove(place / "about.html");
+        }
+        if (c.beside) {
+            MakeFile("Programs ü/readme", "the guide");
+            MakeFile("Programs ü/about.html", "<html></html>");
+        }
+        if (c.inShare) {
+            MakeFile("share/tarvik/readme", "the guide");
+            MakeFile("share/tarvik/about.html", "<html></html>");
+        }
+        size_t before = Launches();
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "Help", "Readme"));
+        if (c.readme.empty()) {
+            EXPECT_EQ(Answer("ReadmeDialog", B_STOP_ALERT, {"OK"}, "OK"),
+                      "Readme file not found!\n");
+            ExpectNoLaunch(before);
+        } else {
+            EXPECT_EQ(WaitForLaunch(before),
+                      (std::vector<std::string>{kRecorder, "--text", c.readme.string()}));
+        }
+        fs::remove(Record());
+
+        before = Launches();
+        ASSERT_TRUE(harness::ChooseMenuItem(window, "MenuBar", "Help", "About..."));
+        const std::string text =
+            Answer("AboutDialog", B_INFO_ALERT, {"Go to site", "Close"}, "Go to site");
+        EXPECT_NE(text.find("\nWeb: : " + c.page + "\n"), std::string::npos) << text;
+        EXPECT_EQ(WaitForLaunch(before), (std::vector<std::string>{kRecorder, "--web", c.page}));
+        fs::remove(Record());
     }
 }
 
