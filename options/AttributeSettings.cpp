@@ -90,14 +90,11 @@ void ReadFilesAtOnce(const BFile& file, int32* count)
 
 } // namespace
 
-// Decided from how the save will find the file, without writing to it: it opens for
-// writing (so the user may write it, it is not immutable and not on a read-only mount; a
-// running executable, which Linux keeps from being opened for writing, opens read-only
-// for its attributes once access() agrees), and reading an attribute is not refused as
-// unsupported, as it is where the file system keeps no user attributes. A trial write at
-// every start would change the executable's status time each time and could undo a
-// setting that another copy is saving just then; a write that fails all the same at
-// the quit sends that save to the settings file instead.
+// Decided without writing: the executable opens for writing as the save opens it (so the
+// user may write it, it is not immutable, not on a read-only mount; a running one opens
+// read-only for its attributes once access() agrees), and its file system does not refuse
+// user attributes. A trial write at each start would change the file's status time and
+// could undo another copy's save; a write that fails at the quit goes to the file instead.
 AttributeSettings::AttributeSettings(const entry_ref& executable) : fFile(&executable, B_WRITE_ONLY)
 {
     fWritable = fFile.InitCheck() == B_OK &&

@@ -39,6 +39,7 @@ protected:
         // Where the settings go when the executable cannot hold them: the test's own.
         home.Set((folder / "home").string());
         configHome.Set((folder / "config").string());
+        dataHome.Set((folder / "data").string());
     }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
@@ -70,6 +71,7 @@ protected:
     const fs::path folder = temp.Path();
     harness::ScopedEnv home{"HOME"};
     harness::ScopedEnv configHome{"XDG_CONFIG_HOME"};
+    harness::ScopedEnv dataHome{"XDG_DATA_HOME"};
     std::string executable;
     std::string savedPath;
     std::string defaultLocation;
