@@ -35,6 +35,14 @@ std::string MimePackagePath(const std::string& type)
     return data.empty() ? data : data + "/mime/packages/" + FileName(type) + ".xml";
 }
 
+std::vector<std::string> SystemMimePackagePaths(const std::string& type)
+{
+    std::vector<std::string> paths;
+    for (const std::string& folder : xdg_data_dirs())
+        paths.push_back(folder + "/mime/packages/" + FileName(type) + ".xml");
+    return paths;
+}
+
 std::string MimeIconPath(const std::string& type, icon_size which)
 {
     std::string data = DataHome();

@@ -49,6 +49,24 @@ status_t ReadInstalled(const std::string& type, MimePackage* package)
     return status;
 }
 
+// A package file of the system's folders holds the type's entry: the system's package
+// manager installed it there, for every user. One that cannot be read holds nothing.
+bool InstalledBySystem(const std::string& type)
+{
+    for (const std::string& path : SystemMimePackagePaths(type)) {
+        MimePackage package;
+        if (MimePackage::Read(path, type, &package) == B_OK && package.HasEntry())
+            return true;
+    }
+    return false;
+}
+
+bool InUserDatabase(const std::string& type)
+{
+    MimePackage package;
+    return ReadInstalled(type, &package) == B_OK;
+}
+
 status_t WritePackage(const std::string& type, const MimePackage& package)
 {
     std::string path = MimePackagePath(type);
@@ -132,8 +150,7 @@ bool BMimeType::IsInstalled() const
 {
     if (fStatus != B_OK)
         return false;
-    MimePackage package;
-    return ReadInstalled(fType, &package) == B_OK;
+    return InUserDatabase(fType) || InstalledBySystem(fType);
 }
 
 const char* BMimeType::UnreadableFile() const
@@ -162,6 +179,9 @@ status_t BMimeType::Install()
     } else if (package.HasEntry()) {
         return B_FILE_EXISTS;
     }
+    // The user's own copy of a type the system has would hide the system's next versions.
+    if (InstalledBySystem(fType))
+        return B_FILE_EXISTS;
     status = B_OK;
     for (auto [field, value] :
          {std::pair{MimePackage::kShortDescription, &fPending.shortDescription},
@@ -216,7 +236,7 @@ status_t BMimeType::Delete()
     MimePackage package;
     status_t status = ReadInstalled(fType, &package);
     if (status == B_ENTRY_NOT_FOUND)
-        return status;
+        return InstalledBySystem(fType) ? B_NOT_ALLOWED : status;
     if (status != B_OK) {
         fUnreadable = MimePackagePath(fType);
         return status;
@@ -425,7 +445,7 @@ status_t BMimeType::GetIcon(BBitmap* icon, icon_size which) const
     if (fStatus != B_OK)
         return fStatus;
     std::vector<uint8> pixels;
-    if (IsInstalled()) {
+    if (InUserDatabase(fType)) {
         status_t status = ReadIconFile(MimeIconPath(fType, which), which, &pixels);
         if (status != B_OK)
             return status;
@@ -447,7 +467,7 @@ status_t BMimeType::SetIcon(const BBitmap* icon, icon_size which)
     std::optional<std::vector<uint8>> pixels;
     if (icon != nullptr)
         pixels = IconPixels(*icon, which);
-    if (!IsInstalled()) {
+    if (!InUserDatabase(fType)) {
         PendingIcon(which) = pixels;
         return B_OK;
     }

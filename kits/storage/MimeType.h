@@ -23,12 +23,16 @@
 // UnreadableFile. So is a mimeapps.list that cannot be read; the type is installed or
 // deleted without it.
 //
-// A type is installed when its package file holds the type's entry; the system's
-// read-only packages are not looked at.
-// Setters on an installed type change the database at once; on a type that is not
-// installed they are kept in this object and entered by Install. Getters read the
-// database for an installed type, else what this object keeps, and give
-// B_ENTRY_NOT_FOUND for what neither has.
+// A type is installed when the user's package file holds the type's entry, or when a
+// package file of the same name in a system folder does ($XDG_DATA_DIRS/mime/packages,
+// by default below /usr/local/share and /usr/share), where the system's package manager
+// installs types for every user. The system's packages are read for that alone: Install
+// leaves such a type as it is (B_FILE_EXISTS), Delete cannot take it out (B_NOT_ALLOWED),
+// and the getters and setters work on the user's database, where it is not installed.
+// Setters on a type installed there change the database at once; on a type that is not
+// they are kept in this object and entered by Install. Getters read the user's database
+// for a type installed there, else what this object keeps, and give B_ENTRY_NOT_FOUND
+// for what neither has.
 #pragma once
 
 #include <optional>
@@ -68,14 +72,16 @@ public:
     // False too for a package file that cannot be read, of which nobody can tell.
     bool IsInstalled() const;
     // Enters the type with what was set on this object, beside what a package file of
-    // the type's name holds already: B_FILE_EXISTS when it is installed already, B_NO_INIT
+    // the type's name holds already: B_FILE_EXISTS when it is installed already (by the
+    // user or by the system), B_NO_INIT
     // or B_BAD_VALUE for a bad type, the read error of a package file that cannot be
     // read (B_BAD_DATA, ...), else a write error.
     status_t Install();
-    // Removes the type's entry from the package, the icons and the mimeapps.list entry:
-    // B_ENTRY_NOT_FOUND when the type is not installed, the read error of a package file
-    // that cannot be read, which is left with everything else as it is. The package file
-    // goes with the entry unless it holds other elements too (other types' entries, say).
+    // Removes the type's entry from the user's package, the icons and the mimeapps.list
+    // entry: B_ENTRY_NOT_FOUND when the type is not installed, B_NOT_ALLOWED when only the
+    // system has it, the read error of a package file that cannot be read, which is left
+    // with everything else as it is. The package file goes with the entry unless it holds
+    // other elements too (other types' entries, say).
     status_t Delete();
     // The file that the last Install or Delete on this object could not read, and so
     // left as it was: the package file when the call failed for it, mimeapps.list when

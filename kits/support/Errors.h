@@ -25,6 +25,7 @@ constexpr status_t B_NAME_IN_USE = B_GENERAL_ERROR_BASE + 8;
 constexpr status_t B_TIMED_OUT = B_GENERAL_ERROR_BASE + 9;
 constexpr status_t B_INTERRUPTED = B_GENERAL_ERROR_BASE + 10;
 constexpr status_t B_WOULD_BLOCK = B_GENERAL_ERROR_BASE + 11;
+constexpr status_t B_NOT_ALLOWED = B_GENERAL_ERROR_BASE + 15;
 constexpr status_t B_BAD_DATA = B_GENERAL_ERROR_BASE + 16;
 constexpr status_t B_NO_INIT = B_GENERAL_ERROR_BASE + 17;
 constexpr status_t B_UNSUPPORTED = B_GENERAL_ERROR_BASE + 20;

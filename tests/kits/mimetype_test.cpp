@@ -118,6 +118,9 @@ protected:
         config = dir.Path("config");
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // The system's folders are the test's too: a type installed on this computer
+        // stays out of the test's database.
+        setenv("XDG_DATA_DIRS", (SystemFolder(0) + ":" + SystemFolder(1)).c_str(), 1);
     }
     void TearDown() override
     {
@@ -126,6 +129,17 @@ protected:
         FinishMimeDatabaseUpdates(10'000'000);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_DIRS");
+    }
+
+    // The first or the second folder of XDG_DATA_DIRS.
+    std::string SystemFolder(int index) const
+    {
+        return dir.Path("system-" + std::to_string(index));
+    }
+    std::string SystemPackage(int index) const
+    {
+        return SystemFolder(index) + "/mime/packages/text-x-TarvikOggVorbisFronted-list.xml";
     }
 
     std::string Package() const
@@ -501,6 +515,98 @@ TEST_F(MimeTypeTest, DatabaseIsUpdatedWhenTheToolIsThere)
     ASSERT_EQ(BMimeType(kType).Delete(), B_OK);
     ASSERT_TRUE(FinishMimeDatabaseUpdates(10'000'000));
     EXPECT_FALSE(Exists(entry));
+}
+
+// A package file of the type's name in a folder of XDG_DATA_DIRS, as a system package
+// installs it for every user.
+struct SystemPackageCase {
+    const char* name;
+    int folder; // the first or the second of XDG_DATA_DIRS
+    const char* content;
+    bool installed;
+};
+
+constexpr const char* kSystemEntry =
+    "<?xml version=\"1.0\"?>\n"
+    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"text/x-TarvikOggVorbisFronted-list\">\n"
+    "    <comment>System list</comment>\n"
+    "    <glob pattern=\"*.tvk\"/>\n"
+    "  </mime-type>\n"
+    "</mime-info>\n";
+
+const SystemPackageCase kSystemPackages[] = {
+    {"the first system folder holds the type", 0, kSystemEntry, true},
+    {"the second system folder holds the type", 1, kSystemEntry, true},
+    {"a system package of the name holds another type", 0,
+     "<mime-info xmlns='http://www.freedesktop.org/standards/shared-mime-info'>"
+     "<mime-type type='text/x-other'/></mime-info>",
+     false},
+    {"a system package cannot be read", 1, "<mime-info><mime-type", false},
+};
+
+std::ostream& operator<<(std::ostream& out, const SystemPackageCase& c)
+{
+    return out << c.name;
+}
+
+class MimeTypeSystemPackageTest : public MimeTypeTest,
+                                  public ::testing::WithParamInterface<SystemPackageCase>
+{
+protected:
+    // What the type has in the user's database.
+    std::set<std::string> UserFiles() const
+    {
+        std::set<std::string> files;
+        for (const std::string& path : {Package(), Icon("16x16"), Icon("32x32"), MimeApps()})
+            if (Exists(path))
+                files.insert(path);
+        return files;
+    }
+};
+
+TEST_P(MimeTypeSystemPackageTest, ATypeTheSystemInstalledIsLeftToTheSystem)
+{
+    const SystemPackageCase& c = GetParam();
+    const std::string system = SystemPackage(c.folder);
+    std::filesystem::create_directories(std::filesystem::path(system).parent_path());
+    std::ofstream(system) << c.content;
+
+    BMimeType type(kType);
+    EXPECT_EQ(type.IsInstalled(), c.installed);
+    if (c.installed) {
+        EXPECT_EQ(type.SetShortDescription("Mine"), B_OK);
+        EXPECT_EQ(type.SetIcon(&mini, B_MINI_ICON), B_OK);
+        EXPECT_EQ(type.Install(), B_FILE_EXISTS) << "no copy of the user's own";
+        EXPECT_EQ(type.Delete(), B_NOT_ALLOWED) << "the system's package manager removes it";
+        EXPECT_EQ(UserFiles(), std::set<std::string>());
+    } else {
+        EXPECT_EQ(type.Delete(), B_ENTRY_NOT_FOUND);
+        ASSERT_NO_FATAL_FAILURE(InstallFull());
+        EXPECT_EQ(BMimeType(kType).Delete(), B_OK);
+        EXPECT_FALSE(BMimeType(kType).IsInstalled());
+    }
+    EXPECT_EQ(ReadFile(system), c.content) << "the system's file is only read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MimeTypeSystemPackageTest, ::testing::ValuesIn(kSystemPackages),
+                         [](const auto& info) { return harness::CaseName(info.param.name); });
+
+TEST_F(MimeTypeTest, AUsersOwnCopyGoesAndTheSystemsStays)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallFull());
+    std::filesystem::create_directories(std::filesystem::path(SystemPackage(0)).parent_path());
+    std::ofstream(SystemPackage(0)) << kSystemEntry;
+
+    BMimeType type(kType);
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(type.GetShortDescription(text), B_OK);
+    EXPECT_STREQ(text, "Tarvik OggVorbis Frontend list") << "the user's copy is read";
+    EXPECT_EQ(type.Delete(), B_OK);
+    EXPECT_FALSE(Exists(Package()));
+    EXPECT_TRUE(type.IsInstalled()) << "the system's type is still there";
+    EXPECT_EQ(type.Delete(), B_NOT_ALLOWED);
+    EXPECT_EQ(ReadFile(SystemPackage(0)), kSystemEntry);
 }
 
 // A package that other programs have had their hands on, written the way the package is
