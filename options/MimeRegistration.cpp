@@ -123,11 +123,14 @@ void TFApp::UnregisterMIMEType()
 {
     BMimeType type(kListMimeType);
     // Delete looks the type up itself: a package file that cannot be read is neither
-    // installed nor missing, and is named rather than removed.
+    // installed nor missing, and is named rather than removed; a type the system's package
+    // manager installed is its to remove.
     const status_t status = type.Delete();
     std::string result;
     if (status == B_ENTRY_NOT_FOUND)
         result = "Can't delete MIME type; it was not installed.";
+    else if (status == B_NOT_ALLOWED)
+        result = "Can't delete MIME type; it was installed for every user of this computer.";
     else
         result = Result(status == B_OK                     ? "MIME type successfully deleted."
                         : type.UnreadableFile() != nullptr ? "Can't delete MIME type."

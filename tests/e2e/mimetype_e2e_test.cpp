@@ -47,12 +47,16 @@ protected:
         std::vector<std::string> command = {"env", "-u", "XDG_CURRENT_DESKTOP"};
         for (const std::string& variable : DesktopEnvironment())
             command.push_back(variable);
+        command.push_back(SystemData());
         command.push_back("xdg-mime");
         command.insert(command.end(), query.begin(), query.end());
         std::string output, error;
         RunToEnd(command, &output, 30s, &error);
         return output;
     }
+    // The system's database is an empty one of the test's: a list type installed on this
+    // computer would hide what the program does.
+    std::string SystemData() const { return "XDG_DATA_DIRS=" + (fFolder / "system-data").string(); }
     // Presses a button of the tab and answers the alert it shows with Enter.
     void PressAndDismiss(const std::string& mainWindow, int x, int y, const char* alert)
     {
@@ -75,7 +79,7 @@ TEST_F(MimeTypeE2E, DeleteAndInstallByMouseChangeWhatTheDesktopSees)
     const fs::path list = fFolder / "copied.tvk";
     std::ofstream(list) << kHeader << "0;/music/a.wav\n";
 
-    ASSERT_NO_FATAL_FAILURE(Start({}));
+    ASSERT_NO_FATAL_FAILURE(Start({}, {SystemData()}));
     const std::string mainWindow = WaitForWindow(kMainTitle);
     ASSERT_FALSE(mainWindow.empty()) << "the main window did not show";
     // The start-up install's database update runs beside the window.

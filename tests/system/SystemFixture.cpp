@@ -25,6 +25,8 @@ void SystemTest::SetUp()
     // The desktop database of the test's own.
     setenv("XDG_DATA_HOME", Path("xdg-data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", Path("xdg-config").c_str(), 1);
+    // The system's too, so that a list type installed on this computer stays out of it.
+    setenv("XDG_DATA_DIRS", Path("xdg-system-data").c_str(), 1);
     BApplication::SetExecutablePath(executable);
 }
 

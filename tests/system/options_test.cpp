@@ -353,6 +353,37 @@ TEST_F(OptionsTest, TheButtonsInstallAndDeleteTheTypeAndSayWhatHappened)
     EXPECT_EQ(TypeFiles(), installed) << "every field comes back";
 }
 
+// The type's package file that the program's packages install for every user.
+const fs::path kShippedPackage = fs::path(TVK_TEST_DATA).parent_path().parent_path() /
+                                 "packaging/text-x-TarvikOggVorbisFronted-list.xml";
+
+TEST_F(OptionsTest, TheShippedPackageFileIsTheOneTheFirstStartWrites)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::string shipped = ReadFile(kShippedPackage.string());
+    ASSERT_FALSE(shipped.empty()) << kShippedPackage;
+    EXPECT_EQ(ReadFile(Path(kPackage)), shipped);
+}
+
+TEST_F(OptionsTest, ATypeInstalledForEveryUserIsLeftToTheSystem)
+{
+    // The second of the system's folders holds it, as /usr/share does after /usr/local/share.
+    const std::string system =
+        MakeFile("usr/share/mime/packages/" + kShippedPackage.filename().string(),
+                 ReadFile(kShippedPackage.string()));
+    setenv("XDG_DATA_DIRS", (Path("usr/local/share") + ":" + Path("usr/share")).c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_TRUE(TypeFiles().empty()) << "the first start made a copy of the user's own";
+    ASSERT_NO_FATAL_FAILURE(ShowOptionsTab());
+
+    EXPECT_EQ(PressAndAnswer("RegisterMIMETypeNow", "MimeInstalled"),
+              "MIME type was already installed.\n");
+    EXPECT_EQ(PressAndAnswer("UnregisterMIMETypeNow", "MimeDeleted"),
+              "Can't delete MIME type; it was installed for every user of this computer.\n");
+    EXPECT_TRUE(TypeFiles().empty());
+    EXPECT_EQ(ReadFile(system), ReadFile(kShippedPackage.string()));
+}
+
 TEST_F(OptionsTest, ADatabaseThatCannotBeWrittenGivesTheErrorText)
 {
     fs::create_directories(Path("xdg-data/mime/packages"));
