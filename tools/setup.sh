@@ -1,7 +1,9 @@
 #!/bin/bash
-# Installs the Debian packages the build, the program and the tests need; skips what is
-# already there and never asks a question. With --program-only it installs only what
-# building, installing and running the program needs.
+# Installs the Debian packages the build, the program, the tests and the Debian package's
+# build need; skips what is already there and never asks a question. With --program-only
+# it installs only what building, installing and running the program needs; with
+# --packaging, that and what building and checking the Debian package needs
+# (tools/package.sh).
 set -euo pipefail
 
 # The program's build, its libraries, the tools it runs and the install's tools.
@@ -19,13 +21,19 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-apps openbox clang-format
   libglib2.0-bin dbus-daemon at-spi2-core python3-pyatspi
 )
+# What building the Debian package and checking it needs besides the program's build.
+PACKAGING_PACKAGES=(
+  debhelper dpkg-dev lintian git
+)
 
 if [ $# -eq 0 ]; then
-  PACKAGES=("${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+  PACKAGES=("${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 elif [ $# -eq 1 ] && [ "$1" = --program-only ]; then
   PACKAGES=("${PROGRAM_PACKAGES[@]}")
+elif [ $# -eq 1 ] && [ "$1" = --packaging ]; then
+  PACKAGES=("${PROGRAM_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 else
-  echo "Usage: bash tools/setup.sh [--program-only]" >&2
+  echo "Usage: bash tools/setup.sh [--program-only | --packaging]" >&2
   exit 2
 fi
 
