@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh build
 JOBS="$(nproc)"
-ctest --test-dir build -j "$JOBS" -LE e2e --output-on-failure --timeout 300
+# The package's tests need the package: tools/test-package.sh builds it and runs them.
+ctest --test-dir build -j "$JOBS" -LE "e2e|package" --output-on-failure --timeout 300
 if ctest --test-dir build -N -L e2e | grep -q "Total Tests: [1-9]"; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L e2e --output-on-failure --timeout 300
   xvfb-run -a -s "-screen 0 1280x1024x24" bash tools/with-window-manager.sh \
