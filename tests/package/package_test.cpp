@@ -144,6 +144,7 @@ TEST_F(PackageTest, HoldsTheProgramAndItsFilesWhereTheSystemKeepsThemAndNothingE
 {
     std::set<std::string> expected = {
         "usr/bin/tarvik",
+        "usr/lib/tarvik/tarvik-accessibility.so",
         "usr/share/tarvik/readme",
         "usr/share/tarvik/about.html",
         kEntryPath,
