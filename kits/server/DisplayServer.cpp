@@ -508,6 +508,16 @@ int32 DisplayServer::ActiveWindow()
     return result;
 }
 
+bool DisplayServer::WindowTakesInput(int32 id)
+{
+    bool result = false;
+    Call([&] {
+        const Window* window = Find(id);
+        result = window != nullptr && TakesInput(*window);
+    });
+    return result;
+}
+
 void DisplayServer::GetMouse(int32 id, BPoint* where, uint32* buttons)
 {
     Call([&] {

@@ -115,6 +115,9 @@ public:
     void ActivateWindow(int32 window);
     // The active window (the one that has the keyboard), 0 when none has.
     int32 ActiveWindow();
+    // Whether the window takes input now, by the modality rule above: it is shown and no
+    // modal window holds it back (a pop-up: the window it belongs to takes input).
+    bool WindowTakesInput(int32 window);
     // Copies the rectangles (window coordinates, logical pixels) of the buffer, which is in
     // device pixels, to the window's frame and to the screen.
     void Present(int32 window, const PixelRows& buffer, const std::vector<BRect>& rects);
