@@ -11,7 +11,11 @@
 #include "kits/app/ApplicationService.h"
 #include "kits/app/Message.h"
 #include "kits/app/Messenger.h"
+#include "kits/interface/AccessibilityPublisher.h"
+#include "kits/interface/AccessibilityStarter.h"
 #include "kits/interface/Accessible.h"
+#include "kits/interface/AccessibleRequestMessage.h"
+#include "kits/interface/AccessibleTree.h"
 #include "kits/interface/Bitmap.h"
 #include "kits/interface/Button.h"
 #include "kits/interface/Font.h"
@@ -53,6 +57,10 @@ public:
 };
 
 DisplayService sDisplayService;
+
+// Accessibility starts with the application when it is wanted; registered here for the
+// same reason, after the display, which it needs.
+AccessibilityStarter sAccessibilityStarter;
 
 int32 Px(float value)
 {
@@ -224,6 +232,7 @@ void BWindow::LoopEnded()
 {
     if (fServerWindow != 0)
         DisplayServer::Default().ShowWindow(fServerWindow, false);
+    AccessibilityPublisher::Default().WindowGone(LooperToken());
 }
 
 // --- Showing and hiding -----------------------------------------------------------------
@@ -248,6 +257,7 @@ void BWindow::Show()
         server.ShowWindow(fServerWindow, true);
         fShownOnce = true;
         InvalidateRect(Bounds());
+        AccessibilityPublisher::Default().WindowShown(*this);
     }
     Unlock();
     if (!IsRunning())
@@ -257,10 +267,13 @@ void BWindow::Show()
 void BWindow::Hide()
 {
     Lock();
-    if (fHideCount++ == 0 && fServerWindow != 0) {
-        DisplayServer::Default().ShowWindow(fServerWindow, false);
-        fMouseView = nullptr;
-        fLastMouseView = nullptr;
+    if (fHideCount++ == 0) {
+        if (fServerWindow != 0) {
+            DisplayServer::Default().ShowWindow(fServerWindow, false);
+            fMouseView = nullptr;
+            fLastMouseView = nullptr;
+        }
+        AccessibilityPublisher::Default().WindowGone(LooperToken());
     }
     Unlock();
 }
@@ -566,6 +579,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         return;
     case _UPDATE_:
         // Our own wake-up: what is marked is drawn once the queue is drained.
+        return;
+    case _ACCESSIBILITY_WAKE_:
+        // The tree is published once the queue is drained.
+        return;
+    case _ACCESSIBILITY_REQUEST_:
+        PerformAccessibleRequest(*message);
         return;
     case B_QUIT_REQUESTED:
         // Posted without a handler it went to the focus view; it is the window's.
@@ -934,6 +953,7 @@ void BWindow::DrawNow()
 void BWindow::QueueDrained()
 {
     DrawPending();
+    AccessibilityPublisher::Default().WindowDrained(*this);
 }
 
 void BWindow::UpdateIfNeeded()
@@ -951,4 +971,27 @@ void BWindow::GetAccessibleNode(AccessibleNode* node) const
         node->states |= B_ACCESSIBLE_MODAL;
     if (fActive)
         node->states |= B_ACCESSIBLE_ACTIVE;
+}
+
+// A screen reader's request obeys the rule the mouse and the keys do: a window that a
+// modal one holds back does nothing it is asked.
+bool BWindow::TakesInputNow() const
+{
+    if (IsHidden())
+        return false;
+    return fServerWindow == 0 || DisplayServer::Default().WindowTakesInput(fServerWindow);
+}
+
+void BWindow::PerformAccessibleRequest(const BMessage& message)
+{
+    AccessibleRequest request;
+    if (!read_accessible_request_message(message, &request) || !TakesInputNow())
+        return;
+    if (request.view == Token()) {
+        if (request.kind == AccessibleRequest::Kind::Focus)
+            Activate();
+        return;
+    }
+    if (BView* target = AccessibleTree::FindView(*this, request.view))
+        target->HandleAccessibleRequest(request);
 }

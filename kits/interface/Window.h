@@ -165,6 +165,11 @@ private:
     void HandleActivated(BMessage* message);
     void HandleServerMoved(BMessage* message);
     void HandleServerResized(BMessage* message);
+    // Whether the window takes input now, as the display server's modality rule says.
+    bool TakesInputNow() const;
+    // Carries out a screen reader's request (_ACCESSIBILITY_REQUEST_) in the window's
+    // thread; the tree published after the batch shows what came of it.
+    void PerformAccessibleRequest(const BMessage& message);
     void ApplyResize(int32 width, int32 height);
     void SetFocusView(BView* view); // kept consistent by BView::MakeFocus
     void ViewDetached(BView* view);
