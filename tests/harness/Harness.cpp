@@ -45,6 +45,9 @@ namespace
 // desktop they run on asks for (GDK_SCALE, its settings), unless a test sets its own scale
 // before its application starts the display server.
 [[maybe_unused]] const bool kAtScaleOne = setenv("TARVIK_SCALE", "1", 1) == 0;
+// Tests never ask the user's session bus whether a screen reader runs: accessibility is off
+// unless a test attaches a bridge itself or sets the variable for its own application.
+[[maybe_unused]] const bool kAccessibilityOff = setenv("TARVIK_ACCESSIBILITY", "0", 1) == 0;
 
 // The build's screenshots folder, or, for a user other than its owner (who could not
 // write the owner's shots), a folder of their own under $TMPDIR or /tmp.
