@@ -169,6 +169,9 @@ bool AccessibilityStatus::Connect()
     if (fConnection == nullptr)
         return false;
     dbus_connection_set_exit_on_disconnect(fConnection, FALSE);
+    if (!dbus_connection_set_watch_functions(fConnection, AddWatch, RemoveWatch, nullptr, this,
+                                             nullptr))
+        return false;
     // The bus takes Hello first; the questions follow it at once, without waiting for
     // its answer, so that everything is answered within one timeout.
     MessagePtr hello = BusCall("Hello", nullptr);
@@ -234,17 +237,24 @@ void AccessibilityStatus::Take(DBusMessage* message)
     }
 }
 
+unsigned int AccessibilityStatus::AddWatch(DBusWatch* watch, void* status)
+{
+    static_cast<AccessibilityStatus*>(status)->fWatches.push_back(watch);
+    return TRUE;
+}
+
+void AccessibilityStatus::RemoveWatch(DBusWatch* watch, void* status)
+{
+    std::erase(static_cast<AccessibilityStatus*>(status)->fWatches, watch);
+}
+
+// The connection's own watches say what it waits for, the handshake included: polling
+// for anything else would wake at once, again and again, or never.
 template <typename Done>
 bool AccessibilityStatus::Pump(std::chrono::steady_clock::time_point deadline, Done done)
 {
     using namespace std::chrono;
-    int socket = -1;
-    if (!dbus_connection_get_socket(fConnection, &socket))
-        return false;
     for (;;) {
-        // Writes what is queued (the handshake first) and reads what has come.
-        if (!dbus_connection_read_write(fConnection, 0))
-            return false;
         while (DBusMessage* message = dbus_connection_pop_message(fConnection)) {
             Take(message);
             dbus_message_unref(message);
@@ -260,14 +270,40 @@ bool AccessibilityStatus::Pump(std::chrono::steady_clock::time_point deadline, D
                 return false;
             wait = int(std::min<milliseconds::rep>(left.count() + 1, 60'000));
         }
-        short events = POLLIN;
-        if (dbus_connection_has_messages_to_send(fConnection))
-            events |= POLLOUT;
-        pollfd fds[2] = {{socket, events, 0}, {fCut, POLLIN, 0}};
-        if (poll(fds, 2, wait) < 0 && errno != EINTR)
+        std::vector<pollfd> fds{{fCut, POLLIN, 0}};
+        std::vector<DBusWatch*> watched;
+        for (DBusWatch* watch : fWatches) {
+            if (!dbus_watch_get_enabled(watch))
+                continue;
+            const unsigned int flags = dbus_watch_get_flags(watch);
+            short events = 0;
+            if (flags & DBUS_WATCH_READABLE)
+                events |= POLLIN;
+            if (flags & DBUS_WATCH_WRITABLE)
+                events |= POLLOUT;
+            fds.push_back({dbus_watch_get_unix_fd(watch), events, 0});
+            watched.push_back(watch);
+        }
+        if (poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR)
             return false;
-        if (fds[1].revents != 0)
+        if (fds[0].revents != 0)
             return false;
+        for (size_t i = 0; i < watched.size(); i++) {
+            const short revents = fds[i + 1].revents;
+            unsigned int flags = 0;
+            if (revents & POLLIN)
+                flags |= DBUS_WATCH_READABLE;
+            if (revents & POLLOUT)
+                flags |= DBUS_WATCH_WRITABLE;
+            if (revents & POLLHUP)
+                flags |= DBUS_WATCH_HANGUP;
+            if (revents & POLLERR)
+                flags |= DBUS_WATCH_ERROR;
+            // Handling one watch may remove another: only those still there are handled.
+            if (flags != 0 &&
+                std::find(fWatches.begin(), fWatches.end(), watched[i]) != fWatches.end())
+                dbus_watch_handle(watched[i], flags);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusWatch;
 
 class AccessibilityStatus
 {
@@ -46,10 +47,14 @@ private:
     // bus goes away or Cut is called (false). A deadline of zero waits without end.
     template <typename Done> bool Pump(std::chrono::steady_clock::time_point deadline, Done done);
     void Take(DBusMessage* message);
+    // libdbus says through these which descriptors it wants watched, and for what.
+    static unsigned int AddWatch(DBusWatch* watch, void* status);
+    static void RemoveWatch(DBusWatch* watch, void* status);
 
     std::string fAddress;
     DBusConnection* fConnection = nullptr;
-    int fCut = -1;                  // an eventfd, readable once Cut
+    int fCut = -1; // an eventfd, readable once Cut
+    std::vector<DBusWatch*> fWatches;
     std::vector<uint32> fQuestions; // serials of the questions not answered yet
     bool fEnabled = false;
 };

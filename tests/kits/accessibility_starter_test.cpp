@@ -16,6 +16,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -186,6 +188,35 @@ private:
     int fSaved;
 };
 
+// A socket that takes connections and never says a word.
+struct ListeningSocket {
+    explicit ListeningSocket(std::string at) : path(std::move(at))
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof(address.sun_path))
+            return;
+        memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(fd, 4) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~ListeningSocket()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+    bool IsValid() const { return fd >= 0; }
+
+    std::string path;
+    int fd = -1;
+};
+
 // An application whose loop runs in a thread of the test until the object goes.
 class RunningApplication
 {
@@ -234,7 +265,15 @@ protected:
 
 TEST_F(AccessibilityStarterTest, TheVariableDecidesElseTheBusLauncher)
 {
-    enum class Bus { kUnset, kAutolaunch, kNoDaemon, kNoLauncher, kLauncher, kSilentLauncher };
+    enum class Bus {
+        kUnset,
+        kAutolaunch,
+        kNoDaemon,
+        kMuteBus, // takes the connection and never says a word
+        kNoLauncher,
+        kLauncher,
+        kSilentLauncher,
+    };
     struct Case {
         const char* variable; // null: unset
         Bus bus;
@@ -258,9 +297,12 @@ TEST_F(AccessibilityStarterTest, TheVariableDecidesElseTheBusLauncher)
         {nullptr, Bus::kSilentLauncher, true, true, false},
         {nullptr, Bus::kAutolaunch, false, false, false},
         {nullptr, Bus::kNoDaemon, false, false, false},
+        {nullptr, Bus::kMuteBus, false, false, false},
     };
     const std::string address = StartBus();
     ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
+    const ListeningSocket mute(fTemp.Path("mute-bus"));
+    ASSERT_TRUE(mute.IsValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << (c.variable ? c.variable : "(unset)") << " bus " << int(c.bus) << " "
@@ -277,6 +319,9 @@ TEST_F(AccessibilityStarterTest, TheVariableDecidesElseTheBusLauncher)
         case Bus::kNoDaemon:
             fAddress.Set("unix:path=" + fTemp.Path("no-bus"));
             break;
+        case Bus::kMuteBus:
+            fAddress.Set("unix:path=" + mute.path);
+            break;
         case Bus::kLauncher:
         case Bus::kSilentLauncher:
             launcher = std::make_unique<MockAccessibilityLauncher>(
@@ -289,7 +334,8 @@ TEST_F(AccessibilityStarterTest, TheVariableDecidesElseTheBusLauncher)
             fAddress.Set(address);
             break;
         }
-        const auto timeout = c.bus == Bus::kSilentLauncher ? 200ms : kAnswered;
+        const bool silent = c.bus == Bus::kSilentLauncher || c.bus == Bus::kMuteBus;
+        const auto timeout = silent ? 200ms : kAnswered;
         EXPECT_EQ(is_accessibility_wanted(timeout), c.wanted);
     }
 }
