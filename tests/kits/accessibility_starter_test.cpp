@@ -453,6 +453,51 @@ TEST_F(AccessibilityStarterTest, TheModuleIsLoadedFromBesideOrBelowTheProgram)
     }
 }
 
+TEST_F(AccessibilityStarterTest, TheBusStartsTheModuleWhenItSaysOnOrLater)
+{
+    enum class Launcher { kOn, kTurnedOnLater, kStaysOff };
+    const std::string address = StartBus();
+    ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
+    fAddress.Set(address);
+    for (Launcher launcherCase : {Launcher::kOn, Launcher::kTurnedOnLater, Launcher::kStaysOff}) {
+        SCOPED_TRACE(int(launcherCase));
+        const std::string bin = fTemp.MakeFolder("bus" + std::to_string(int(launcherCase)));
+        const std::string modulePath = bin + "/tarvik-accessibility.so";
+        std::filesystem::copy_file(TVK_ACCESSIBILITY_STAND_IN, modulePath);
+        // Loaded by the test first, for its log (see above).
+        void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        auto logFunction =
+            reinterpret_cast<stand_in_log_function>(dlsym(module, kStandInLogSymbol));
+        ASSERT_NE(logFunction, nullptr);
+        StandInLog* log = logFunction();
+        BApplication::SetExecutablePath(bin + "/tarvik");
+        auto launcher = std::make_unique<MockAccessibilityLauncher>(
+            address, launcherCase == Launcher::kOn, false);
+        ASSERT_TRUE(launcher->IsReady());
+        {
+            RunningApplication app;
+            if (launcherCase == Launcher::kTurnedOnLater) {
+                // Asked at the start, then again once the watch is in.
+                ASSERT_TRUE(launcher->WaitForQuestions(4));
+                launcher->Change("IsEnabled", true);
+            }
+            if (launcherCase != Launcher::kStaysOff)
+                EXPECT_TRUE(log->WaitFor("started for tarvik"));
+            else
+                EXPECT_TRUE(launcher->WaitForQuestions(4)) << "the watch never asked";
+            // The application's end cuts a watch still waiting.
+        }
+        BApplication::SetExecutablePath("");
+        const std::vector<std::string> lines = log->Lines();
+        if (launcherCase == Launcher::kStaysOff)
+            EXPECT_TRUE(lines.empty());
+        else
+            EXPECT_EQ(lines.back(), "stopped");
+        dlclose(module);
+    }
+}
+
 TEST(AccessibilityStarter, AutolaunchAddressesAreNeverUsed)
 {
     struct Case {
