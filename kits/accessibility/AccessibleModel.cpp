@@ -87,6 +87,17 @@ void CommonEnds(const std::string& before, const std::string& after, int* prefix
     *suffix = tail;
 }
 
+AccessibleEntry* FindFocused(AccessibleEntry* entry)
+{
+    if ((entry->node.states & B_ACCESSIBLE_FOCUSED) != 0)
+        return entry;
+    for (AccessibleEntry* child : entry->children) {
+        if (AccessibleEntry* found = FindFocused(child))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 AccessibleModel::AccessibleModel(AccessibilityHost* host, AtkObject* application)
@@ -116,9 +127,16 @@ void AccessibleModel::Apply(const AccessibleWindow& given)
         fWindowOrder.push_back(window.window);
         AtkObject* object = state.root->object;
         EmitChildrenChanged(fApplication, true, int32(fWindowOrder.size()) - 1, object);
-        g_signal_emit_by_name(object, "create");
-        if ((window.root.states & B_ACCESSIBLE_ACTIVE) != 0)
-            g_signal_emit_by_name(object, "activate");
+        if (Implements(object, ATK_TYPE_WINDOW)) {
+            g_signal_emit_by_name(object, "create");
+            if ((window.root.states & B_ACCESSIBLE_ACTIVE) != 0)
+                g_signal_emit_by_name(object, "activate");
+        }
+        // What has the keyboard in a window just come is told as if it had just got it.
+        if (AccessibleEntry* focused = FindFocused(state.root)) {
+            atk_object_notify_state_change(focused->object, ATK_STATE_FOCUSED, TRUE);
+            atk_focus_tracker_notify(focused->object);
+        }
         return;
     }
     WindowState& state = found->second;
@@ -140,7 +158,8 @@ void AccessibleModel::Close(int32 window)
     auto place = std::find(fWindowOrder.begin(), fWindowOrder.end(), window);
     int32 index = int32(place - fWindowOrder.begin());
     fWindowOrder.erase(place);
-    g_signal_emit_by_name(root->object, "destroy");
+    if (Implements(root->object, ATK_TYPE_WINDOW))
+        g_signal_emit_by_name(root->object, "destroy");
     EmitChildrenChanged(fApplication, false, index, root->object);
     fWindows.erase(found);
     Destroy(root);
@@ -414,7 +433,8 @@ void AccessibleModel::UpdateFields(AccessibleEntry* entry, const AccessibleNode&
         }
         if ((changed & B_ACCESSIBLE_FOCUSED) != 0 && (node.states & B_ACCESSIBLE_FOCUSED) != 0)
             atk_focus_tracker_notify(object);
-        if (entry->parent == nullptr && (changed & B_ACCESSIBLE_ACTIVE) != 0)
+        if (entry->parent == nullptr && (changed & B_ACCESSIBLE_ACTIVE) != 0 &&
+            Implements(object, ATK_TYPE_WINDOW))
             g_signal_emit_by_name(object, (node.states & B_ACCESSIBLE_ACTIVE) != 0 ? "activate"
                                                                                    : "deactivate");
     }

@@ -59,6 +59,8 @@ void AppendView(const BView& view, BPoint parentOffset, std::vector<AccessibleNo
     const BPoint offset = parentOffset + view.ConvertToParent(BPoint(0, 0));
     AccessibleNode node;
     view.GetAccessibleNode(&node);
+    if (node.id.empty())
+        node.id = view.Name();
     PlaceParts(node.children, view.Token(), offset);
     node.view = view.Token();
     node.part = -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kits/app/Message.h"
+#include "kits/interface/Accessible.h"
 #include "kits/interface/Font.h"
 #include "kits/interface/View.h"
 #include "kits/server/ServerProtocol.h"
@@ -80,6 +81,8 @@ public:
     void MouseUp(BPoint where) override { Release(where); }
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MessageReceived(BMessage* message) override;
+    void GetAccessibleNode(AccessibleNode* node) const override;
+    bool HandleAccessibleRequest(const AccessibleRequest& request) override;
 
 private:
     int32 ChoosableRowAt(BPoint where) const
@@ -102,6 +105,43 @@ private:
     bool fArrows = false; // some row has a submenu's arrow
     int32 fHighlight = -1;
 };
+
+// The open menu's rows, the highlighted one focused: a screen reader follows the
+// highlight as the arrows move it.
+void MenuWindow::Content::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Panel;
+    for (int32 i = 0; i < int32(fRows.size()); i++) {
+        const MenuRow& row = fRows[size_t(i)];
+        AccessibleNode item;
+        item.part = i;
+        item.role = row.separator
+                        ? AccessibleRole::Separator
+                        : (row.marked ? AccessibleRole::CheckMenuItem : AccessibleRole::MenuItem);
+        item.name = row.label;
+        item.description = row.shortcut;
+        const BRect frame = RowFrame(i);
+        item.frame = {frame.left, frame.top, frame.right, frame.bottom};
+        if (row.marked)
+            item.states |= B_ACCESSIBLE_CHECKABLE | B_ACCESSIBLE_CHECKED;
+        if (row.CanBeChosen()) {
+            item.states |= B_ACCESSIBLE_ENABLED | B_ACCESSIBLE_SELECTABLE | B_ACCESSIBLE_FOCUSABLE;
+            item.actions = {"click"};
+        }
+        if (i == fHighlight)
+            item.states |= B_ACCESSIBLE_SELECTED | B_ACCESSIBLE_FOCUSED;
+        node->children.push_back(std::move(item));
+    }
+}
+
+bool MenuWindow::Content::HandleAccessibleRequest(const AccessibleRequest& request)
+{
+    if (request.kind != AccessibleRequest::Kind::Action || request.index != 0 || request.part < 0 ||
+        request.part >= int32(fRows.size()) || !fRows[size_t(request.part)].CanBeChosen())
+        return false;
+    fMenuWindow->Done(request.part);
+    return true;
+}
 
 void MenuWindow::Content::Draw(BRect)
 {
@@ -349,4 +389,10 @@ void MenuWindow::MoveAcross(int32 direction)
     message.AddInt32("serial", fSerial);
     message.AddInt32("direction", direction);
     fOwner.SendMessage(&message);
+}
+
+void MenuWindow::GetAccessibleNode(AccessibleNode* node) const
+{
+    node->role = AccessibleRole::Menu;
+    node->name = Title();
 }

@@ -77,6 +77,8 @@ public:
     static BRect FrameFor(const std::vector<MenuRow>& rows, float minWidth);
 
     void MessageReceived(BMessage* message) override;
+    // An open menu, read as a menu of items (not as a window of its own).
+    void GetAccessibleNode(AccessibleNode* node) const override;
 
 private:
     class Content;
