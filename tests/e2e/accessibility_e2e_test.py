@@ -5,7 +5,7 @@ pyatspi, as Orca reads and drives it.
 
     dbus-run-session -- /usr/bin/python3 accessibility_e2e_test.py \\
         --program build/tarvik --module build/tarvik-accessibility.so \\
-        --recorder build/tests/argv_recorder
+        --recorder build/tests/argv_recorder --encoder build/tests/test_encoder
 
 Each test starts its own copy of the program in a folder of its own, with its home and
 desktop database there.
@@ -329,19 +329,24 @@ class ListRowsTest(ProgramTestCase):
         for song, name in zip(songs, names):
             self.assertIn(os.path.basename(song), name)
         selection = files.querySelection()
-        cases = [("one row", [1]), ("another row", [2]), ("none", [])]
-        for label, rows in cases:
+        self.assertIn(pyatspi.STATE_MULTISELECTABLE, states(files))
+        # (what is done, the rows selected after it), one after the other: in a list of
+        # many selected rows, selecting a row adds it.
+        cases = [("select a row", lambda: selection.selectChild(1), [1]),
+                 ("select another", lambda: selection.selectChild(2), [1, 2]),
+                 ("deselect the first selected", lambda: selection.deselectSelectedChild(0), [2]),
+                 ("select all", lambda: selection.selectAll(), [0, 1, 2]),
+                 ("clear", lambda: selection.clearSelection(), [])]
+        for label, act, rows in cases:
             with self.subTest(label):
-                if rows:
-                    selection.selectChild(rows[0])
-                else:
-                    selection.clearSelection()
+                act()
                 self.assertTrue(wait_for(lambda: [i for i in range(3)
                                                   if selection.isChildSelected(i)] == rows))
                 self.assertEqual(selection.nSelectedChildren, len(rows))
-                if rows:
-                    row = files.getChildAtIndex(rows[0])
-                    self.assertTrue(wait_for(lambda: pyatspi.STATE_SELECTED in states(row)))
+                for i in range(3):
+                    row = files.getChildAtIndex(i)
+                    self.assertTrue(wait_for(lambda: (pyatspi.STATE_SELECTED in states(row)) ==
+                                             (i in rows)), f"row {i}")
 
 
 class EncodingTest(ProgramTestCase):
@@ -370,34 +375,64 @@ class EncodingTest(ProgramTestCase):
         self.assertIn(b"--downmix", arguments)
 
     def test_progress_window_and_file_number_events(self):
+        # The tests' encoder, held at each file until the test lets it go.
+        bin_folder = os.path.join(self.folder, "bin")
+        encoder_folder = os.path.join(self.folder, "encoder")
+        os.makedirs(bin_folder)
+        os.makedirs(encoder_folder)
+        shutil.copy2(ARGS.encoder, os.path.join(bin_folder, "oggenc"))
         songs = self.wavs(3)
-        program = self.start(songs)
+        program = self.start(songs, path_first=bin_folder,
+                             environment={"TVK_ENCODER_DIR": encoder_folder,
+                                          "TVK_ENCODER_HOLD": "1"})
         window = self.main_window(program)
-        changes = []
+        heard = []
 
-        def heard(event):
-            if event.source is not None and event.source.accessibleId == "FileNumber":
-                changes.append(str(event.any_data))
+        def listener(event):
+            try:
+                if event.source.accessibleId == "FileNumber":
+                    heard.append(str(event.any_data))
+            except Exception:  # gone before it was asked
+                pass
 
-        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
+        def release(launch):
+            def launches():
+                path = os.path.join(encoder_folder, "launches")
+                if not os.path.exists(path):
+                    return None
+                with open(path) as f:
+                    pids = f.read().split()
+                return pids if len(pids) > launch else None
+            pids = wait_for(launches)
+            self.assertIsNotNone(pids, f"encoder {launch + 1} never started")
+            gate = os.path.join(encoder_folder, pids[launch] + ".gate")
+            self.assertTrue(wait_for(lambda: os.path.exists(gate)))
+            os.close(os.open(gate, os.O_WRONLY))
+
+        event = "object:property-change:accessible-name"
+        pyatspi.Registry.registerEventListener(listener, event)
         try:
             do_action(find(window, role=pyatspi.ROLE_PUSH_BUTTON, name="Encode!"), "click")
             progress = program.window("Encoding progress")
             self.assertIsNotNone(progress, "no progress window on the bus")
             self.assertEqual(progress.getRole(), pyatspi.ROLE_DIALOG)
-            for role, name in [(pyatspi.ROLE_PROGRESS_BAR, None),
-                               (pyatspi.ROLE_PUSH_BUTTON, "Skip file"),
-                               (pyatspi.ROLE_PUSH_BUTTON, "Stop encoding"),
-                               (pyatspi.ROLE_LABEL, "Please wait while encoding:")]:
-                with self.subTest(role=pyatspi.Atspi.Role(role).value_nick, name=name):
-                    self.assertIsNotNone(find(progress, role=role, name=name))
-            self.assertTrue(wait_for(lambda: any(c.startswith("File 3 of 3") for c in changes),
-                                     60), f"name changes heard: {changes}")
+            for role, name, ident in [(pyatspi.ROLE_PROGRESS_BAR, None, None),
+                                      (pyatspi.ROLE_PUSH_BUTTON, "Skip file", None),
+                                      (pyatspi.ROLE_PUSH_BUTTON, "Stop encoding", None),
+                                      (pyatspi.ROLE_LABEL, "Please wait while encoding:", None),
+                                      (pyatspi.ROLE_LABEL, None, "FileName"),
+                                      (pyatspi.ROLE_LABEL, "File 1 of 3", "FileNumber")]:
+                with self.subTest(role=pyatspi.Atspi.Role(role).value_nick, name=name, id=ident):
+                    self.assertIsNotNone(wait_for(lambda: find(progress, role, name, ident)))
+            for number in (2, 3):
+                release(number - 2)
+                self.assertTrue(wait_for(lambda: f"File {number} of 3" in heard),
+                                f"name changes heard: {heard}")
+            release(2)
+            app = program.application()
+            self.assertTrue(wait_for(lambda: all(w.name != "Encoding progress" for w in app)))
         finally:
-            pyatspi.Registry.deregisterEventListener(heard,
-                                                     "object:property-change:accessible-name")
-        for i in range(1, 4):
-            self.assertTrue(os.path.exists(songs[i - 1][:-4] + ".ogg"))
+            pyatspi.Registry.deregisterEventListener(listener, event)
 
 
 class SwitchedOnTest(ProgramTestCase):
@@ -429,6 +464,7 @@ if __name__ == "__main__":
     parser.add_argument("--program", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--recorder", required=True)
+    parser.add_argument("--encoder", required=True)
     ARGS, rest = parser.parse_known_args()
     if "DISPLAY" not in os.environ:
         print("no X display (run under xvfb-run): skipped")
