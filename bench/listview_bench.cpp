@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "kits/accessibility/AtkBridge.h"
 #include "kits/app/AppDefs.h"
 #include "kits/app/Application.h"
+#include "kits/interface/Accessibility.h"
 #include "kits/interface/ListView.h"
 #include "kits/interface/ScrollView.h"
 #include "kits/interface/StringItem.h"
@@ -184,6 +186,37 @@ double MeasureDraw(int n, bool middle, double* addShown = nullptr)
     return Median(times);
 }
 
+// Opens n rows into a shown list and scrolls through a part of it a page at a time, each
+// step drawn and the window's queue drained (where its tree goes to a screen reader's
+// bridge, when one is attached): the whole in milliseconds.
+double MeasureOpenAndScroll(int n)
+{
+    const auto rows = MakeRows(n);
+    auto* window =
+        new BWindow(BRect(100, 100, 519, 419), "Bench", B_TITLED_WINDOW, B_NOT_RESIZABLE);
+    auto* list = new BenchList();
+    window->AddChild(new BScrollView("Scroll", list, B_FOLLOW_ALL_SIDES, 0, false, true));
+    window->Show();
+    window->WaitForIdle();
+    const double time = Time([&] {
+        window->Lock();
+        Fill(*list, rows);
+        window->Unlock();
+        window->WaitForIdle();
+        for (int step = 0; step < 200; step++) {
+            window->Lock();
+            list->ScrollBy(0, list->Bounds().Height());
+            window->UpdateIfNeeded();
+            window->Unlock();
+            window->WaitForIdle();
+        }
+    });
+    window->Lock();
+    list->MakeEmpty();
+    window->Quit();
+    return time;
+}
+
 void Print(const char* what, int n, double time, double base)
 {
     std::printf("  %-34s n=%6d  %9.3f ms  baseline %9.3f ms  ratio %8.2f\n", what, n, time, base,
@@ -219,6 +252,22 @@ int main()
         Print("draw a screen in the middle", n, r.draw, r.drawBase);
         Print("add n rows to a shown list", n, r.addShown, r.addBase);
     }
+    // With a screen reader's bridge attached, as with Orca running: the rows are made
+    // only when asked for, so opening and scrolling cost about what they cost without.
+    std::vector<double> without, with;
+    for (int run = 0; run < kRuns; run++)
+        without.push_back(MeasureOpenAndScroll(100'000));
+    if (std::unique_ptr<AtkBridge> bridge = AtkBridge::Start(&accessibility_host())) {
+        attach_accessibility_bridge(std::move(bridge));
+        for (int run = 0; run < kRuns; run++)
+            with.push_back(MeasureOpenAndScroll(100'000));
+        detach_accessibility_bridge();
+        Print("open and scroll, reader bridge on", 100'000, Median(with), Median(without));
+    } else {
+        std::printf("  open and scroll with a reader bridge: no accessibility bus (run under "
+                    "dbus-run-session)\n");
+    }
+
     std::printf("growth from n=%d to n=%d (4x rows; n log n would be about %.1fx):\n", sizes[0],
                 sizes[1], 4.0 * 16.6 / 14.6);
     auto growth = [&](const char* what, double small, double large, double smallBase,

@@ -586,7 +586,19 @@ public:
             return nullptr;
         std::string text = address;
         text.erase(text.find_last_not_of("\n") + 1);
-        return std::unique_ptr<SessionBus>(new SessionBus(text, atoi(pid)));
+        std::unique_ptr<SessionBus> bus(new SessionBus(text, atoi(pid)));
+        // The accessibility service says on wherever the desktop's settings do (Debian's
+        // do): the programs are measured as on a desktop where no screen reader is
+        // wanted, the one started with the program's own variable aside.
+        const std::string off = "DBUS_SESSION_BUS_ADDRESS='" + text +
+                                "' gdbus call --session --dest org.a11y.Bus --object-path "
+                                "/org/a11y/bus --method org.freedesktop.DBus.Properties.Set "
+                                "org.a11y.Status IsEnabled '<false>' >/dev/null";
+        if (system(off.c_str()) != 0) {
+            std::fprintf(stderr, "the session bus's accessibility service did not answer\n");
+            return nullptr;
+        }
+        return bus;
     }
     ~SessionBus() { kill(fPid, SIGTERM); }
     SessionBus(const SessionBus&) = delete;
