@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "kits/desktop/Notifier.h"
+#include "kits/kernel/BusAddress.h"
 
 namespace
 {
@@ -32,34 +33,13 @@ std::string EscapedAddressValue(const std::string& value)
     return result;
 }
 
-// `address` without its autolaunch: entries; libdbus would start a bus through X11 for
-// them, and a program that only wants to notify must never start a bus.
-std::string WithoutAutolaunch(const std::string& address)
-{
-    std::string result;
-    size_t start = 0;
-    while (start <= address.size()) {
-        size_t end = address.find(';', start);
-        if (end == std::string::npos)
-            end = address.size();
-        std::string entry = address.substr(start, end - start);
-        if (!entry.empty() && entry.compare(0, 11, "autolaunch:") != 0) {
-            if (!result.empty())
-                result += ';';
-            result += entry;
-        }
-        start = end + 1;
-    }
-    return result;
-}
-
 // The session bus: DBUS_SESSION_BUS_ADDRESS, else the socket systemd and dbus-broker
 // put at $XDG_RUNTIME_DIR/bus; empty when there is neither.
 std::string SessionBusAddress()
 {
     const char* variable = getenv("DBUS_SESSION_BUS_ADDRESS");
     if (variable != nullptr && variable[0] != '\0')
-        return WithoutAutolaunch(variable);
+        return bus_address_without_autolaunch(variable);
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] == '\0')
         return "";

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "kits/kernel/BusAddress.h"
+
 namespace
 {
 
@@ -113,24 +115,8 @@ bool LauncherStarted(DBusMessage* message)
 
 std::string accessibility_bus_address(const char* variable)
 {
-    // libdbus would start a bus through X11 for an autolaunch: entry, and the question
-    // must never start anything.
-    const std::string address = variable != nullptr ? variable : "";
-    std::string result;
-    size_t start = 0;
-    while (start <= address.size()) {
-        size_t end = address.find(';', start);
-        if (end == std::string::npos)
-            end = address.size();
-        const std::string entry = address.substr(start, end - start);
-        if (!entry.empty() && entry.compare(0, 11, "autolaunch:") != 0) {
-            if (!result.empty())
-                result += ';';
-            result += entry;
-        }
-        start = end + 1;
-    }
-    return result;
+    // The question must never start anything.
+    return bus_address_without_autolaunch(variable != nullptr ? variable : "");
 }
 
 AccessibilityStatus::AccessibilityStatus(std::string address)
