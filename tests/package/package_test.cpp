@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/e2e/DesktopFiles.h"
 #include "tests/e2e/ProgramOnDisplay.h"
 #include "tests/harness/TempFolder.h"
 
@@ -63,37 +64,6 @@ int RunCommand(const std::vector<std::string>& arguments, std::string* output,
     if (!child->ReadToEnd(output, 60s) || !child->WaitForExit(&status, 60s))
         return -1;
     return status;
-}
-
-// The width and height in a PNG file's header; -1 when it is none.
-std::pair<int, int> PngSize(const fs::path& path)
-{
-    const std::string bytes = ReadFile(path);
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
-        return {-1, -1};
-    auto word = [&](size_t at) {
-        int value = 0;
-        for (size_t i = at; i < at + 4; i++)
-            value = value << 8 | int(uint8_t(bytes[i]));
-        return value;
-    };
-    return {word(16), word(20)};
-}
-
-// The keys of a desktop entry's main group.
-std::map<std::string, std::string> DesktopEntry(const fs::path& path)
-{
-    std::map<std::string, std::string> keys;
-    std::istringstream lines(ReadFile(path));
-    bool inGroup = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] == '[')
-            inGroup = line == "[Desktop Entry]";
-        else if (inGroup && line.find('=') != std::string::npos)
-            keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-    }
-    return keys;
 }
 
 // The text of the license paragraph of a machine-readable copyright file, its lines
