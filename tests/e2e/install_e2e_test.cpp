@@ -34,7 +34,7 @@ constexpr char kListType[] = "text/x-TarvikOggVorbisFronted-list";
 constexpr char kTypeIconName[] = "text-x-TarvikOggVorbisFronted-list";
 constexpr char kDesktopFileName[] = "TarvikOggVorbisFrontend.desktop";
 // What the build puts beside the executable for the program to find there.
-const std::vector<std::string> kShipped = {"readme", "about.html"};
+const std::vector<std::string> kShipped = {"readme", "about.html", "tarvik-accessibility.so"};
 const std::vector<int> kAppIconSizes = {16, 32, 48, 64, 128, 256};
 // The 16 and 32 pixel icons of the type are the program's own, written when it
 // registers the type.
