@@ -163,6 +163,21 @@ public:
         close(file);
     }
     ~StderrCapture() { Restore(); }
+    // Whether what is written holds `text` within the time; the capture goes on.
+    bool WaitFor(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            fflush(stderr);
+            std::ifstream file(fPath);
+            std::stringstream written;
+            written << file.rdbuf();
+            if (written.str().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
     // Ends the capture; what was written.
     std::string Text()
     {
@@ -433,6 +448,11 @@ TEST_F(AccessibilityStarterTest, TheModuleIsLoadedFromBesideOrBelowTheProgram)
                     new BWindow(BRect(100, 100, 299, 199), "Stand-in", B_TITLED_WINDOW, 0);
                 window->Show();
                 EXPECT_TRUE(log->WaitFor("changed Stand-in of 1"));
+            }
+            // The starter tries on a thread of its own, which the application's end would
+            // cut short.
+            if (c.message != nullptr) {
+                EXPECT_TRUE(capture.WaitFor(c.message, std::chrono::seconds(20)));
             }
         }
         const std::string text = capture.Text();
