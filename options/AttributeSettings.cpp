@@ -10,18 +10,12 @@
 namespace
 {
 
-constexpr const char* kLocationAttr = "encoder_location";
-constexpr const char* kDontCloseOnAddAttr = "dont_close_on_add";
-constexpr const char* kDontClearOnOpenAttr = "dont_clear_on_open";
-constexpr const char* kSelfRegisterAttr = "self_register_mime_type";
-constexpr const char* kPanelFolderAttr = "panel_folder";
-constexpr const char* kFilesAtOnceAttr = "files_at_once";
-
 // Text up to its NUL, or the end of the bytes; a longer one is cut to fit.
 void ReadLocation(const BFile& file, std::string* location, const std::string& fallback)
 {
     char bytes[SettingValues::kLocationCapacity];
-    const ssize_t result = file.ReadAttr(kLocationAttr, B_STRING_TYPE, 0, bytes, sizeof(bytes) - 1);
+    const ssize_t result =
+        file.ReadAttr(SettingValues::kLocationName, B_STRING_TYPE, 0, bytes, sizeof(bytes) - 1);
     if (result == B_ENTRY_NOT_FOUND)
         return;
     if (result < 0) {
@@ -59,8 +53,8 @@ void WriteText(BFile& file, const char* name, const std::string& text, bool* ok)
 void ReadPanelFolder(const BFile& file, std::string* folder)
 {
     std::string bytes(SettingValues::kPanelFolderCapacity + 1, '\0');
-    const ssize_t result =
-        file.ReadAttr(kPanelFolderAttr, B_STRING_TYPE, 0, bytes.data(), bytes.size());
+    const ssize_t result = file.ReadAttr(SettingValues::kPanelFolderName, B_STRING_TYPE, 0,
+                                         bytes.data(), bytes.size());
     if (result == B_ENTRY_NOT_FOUND)
         return;
     if (result < 0 || size_t(result) > SettingValues::kPanelFolderCapacity) {
@@ -77,7 +71,8 @@ void ReadFilesAtOnce(const BFile& file, int32* count)
 {
     int32 stored = 0;
     uint8 bytes[sizeof(stored) + 1] = {};
-    const ssize_t result = file.ReadAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, bytes, sizeof(bytes));
+    const ssize_t result =
+        file.ReadAttr(SettingValues::kFilesAtOnceName, B_INT32_TYPE, 0, bytes, sizeof(bytes));
     if (result == B_ENTRY_NOT_FOUND)
         return;
     if (result != ssize_t(sizeof(stored))) {
@@ -97,8 +92,9 @@ void ReadFilesAtOnce(const BFile& file, int32* count)
 // could undo another copy's save; a write that fails at the quit goes to the file instead.
 AttributeSettings::AttributeSettings(const entry_ref& executable) : fFile(&executable, B_WRITE_ONLY)
 {
-    fWritable = fFile.InitCheck() == B_OK &&
-                fFile.ReadAttr(kLocationAttr, B_STRING_TYPE, 0, nullptr, 0) != B_UNSUPPORTED;
+    fWritable =
+        fFile.InitCheck() == B_OK &&
+        fFile.ReadAttr(SettingValues::kLocationName, B_STRING_TYPE, 0, nullptr, 0) != B_UNSUPPORTED;
 }
 
 void AttributeSettings::Read(SettingValues* values, const SettingValues& defaults) const
@@ -106,9 +102,11 @@ void AttributeSettings::Read(SettingValues* values, const SettingValues& default
     if (!fWritable)
         return;
     ReadLocation(fFile, &values->encoderLocation, defaults.encoderLocation);
-    ReadSwitch(fFile, kDontCloseOnAddAttr, &values->dontCloseOnAdd, defaults.dontCloseOnAdd);
-    ReadSwitch(fFile, kDontClearOnOpenAttr, &values->dontClearOnOpen, defaults.dontClearOnOpen);
-    ReadSwitch(fFile, kSelfRegisterAttr, &values->selfRegisterMimeType,
+    ReadSwitch(fFile, SettingValues::kDontCloseOnAddName, &values->dontCloseOnAdd,
+               defaults.dontCloseOnAdd);
+    ReadSwitch(fFile, SettingValues::kDontClearOnOpenName, &values->dontClearOnOpen,
+               defaults.dontClearOnOpen);
+    ReadSwitch(fFile, SettingValues::kSelfRegisterName, &values->selfRegisterMimeType,
                defaults.selfRegisterMimeType);
     ReadFilesAtOnce(fFile, &values->filesAtOnce);
     ReadPanelFolder(fFile, &values->panelFolder);
@@ -124,19 +122,20 @@ bool AttributeSettings::Write(const SettingValues& now, const SettingValues& sto
         return changed || fFile.GetAttrInfo(name, &info) != B_OK;
     };
     bool ok = true;
-    if (wanted(kLocationAttr, now.encoderLocation != stored.encoderLocation))
-        WriteText(fFile, kLocationAttr, now.encoderLocation, &ok);
-    if (wanted(kDontCloseOnAddAttr, now.dontCloseOnAdd != stored.dontCloseOnAdd))
-        WriteSwitch(fFile, kDontCloseOnAddAttr, now.dontCloseOnAdd, &ok);
-    if (wanted(kDontClearOnOpenAttr, now.dontClearOnOpen != stored.dontClearOnOpen))
-        WriteSwitch(fFile, kDontClearOnOpenAttr, now.dontClearOnOpen, &ok);
-    if (wanted(kSelfRegisterAttr, now.selfRegisterMimeType != stored.selfRegisterMimeType))
-        WriteSwitch(fFile, kSelfRegisterAttr, now.selfRegisterMimeType, &ok);
-    if (wanted(kFilesAtOnceAttr, now.filesAtOnce != stored.filesAtOnce) &&
-        fFile.WriteAttr(kFilesAtOnceAttr, B_INT32_TYPE, 0, &now.filesAtOnce,
+    if (wanted(SettingValues::kLocationName, now.encoderLocation != stored.encoderLocation))
+        WriteText(fFile, SettingValues::kLocationName, now.encoderLocation, &ok);
+    if (wanted(SettingValues::kDontCloseOnAddName, now.dontCloseOnAdd != stored.dontCloseOnAdd))
+        WriteSwitch(fFile, SettingValues::kDontCloseOnAddName, now.dontCloseOnAdd, &ok);
+    if (wanted(SettingValues::kDontClearOnOpenName, now.dontClearOnOpen != stored.dontClearOnOpen))
+        WriteSwitch(fFile, SettingValues::kDontClearOnOpenName, now.dontClearOnOpen, &ok);
+    if (wanted(SettingValues::kSelfRegisterName,
+               now.selfRegisterMimeType != stored.selfRegisterMimeType))
+        WriteSwitch(fFile, SettingValues::kSelfRegisterName, now.selfRegisterMimeType, &ok);
+    if (wanted(SettingValues::kFilesAtOnceName, now.filesAtOnce != stored.filesAtOnce) &&
+        fFile.WriteAttr(SettingValues::kFilesAtOnceName, B_INT32_TYPE, 0, &now.filesAtOnce,
                         sizeof(now.filesAtOnce)) < 0)
         ok = false;
-    if (wanted(kPanelFolderAttr, now.panelFolder != stored.panelFolder))
-        WriteText(fFile, kPanelFolderAttr, now.panelFolder, &ok);
+    if (wanted(SettingValues::kPanelFolderName, now.panelFolder != stored.panelFolder))
+        WriteText(fFile, SettingValues::kPanelFolderName, now.panelFolder, &ok);
     return ok;
 }

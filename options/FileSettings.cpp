@@ -10,12 +10,6 @@ namespace
 {
 
 constexpr const char* kFormat = "tarvik-settings";
-constexpr const char* kLocationKey = "encoder_location";
-constexpr const char* kDontCloseOnAddKey = "dont_close_on_add";
-constexpr const char* kDontClearOnOpenKey = "dont_clear_on_open";
-constexpr const char* kSelfRegisterKey = "self_register_mime_type";
-constexpr const char* kPanelFolderKey = "panel_folder";
-constexpr const char* kFilesAtOnceKey = "files_at_once";
 
 std::string FilePath()
 {
@@ -77,15 +71,17 @@ void FileSettings::Read(SettingValues* values, const SettingValues& defaults) co
     if (Path().empty())
         return;
     const Values file = fFile.Read();
-    ReadPath(file, kLocationKey, SettingValues::kLocationCapacity, &values->encoderLocation,
-             defaults.encoderLocation);
-    ReadSwitch(file, kDontCloseOnAddKey, &values->dontCloseOnAdd, defaults.dontCloseOnAdd);
-    ReadSwitch(file, kDontClearOnOpenKey, &values->dontClearOnOpen, defaults.dontClearOnOpen);
-    ReadSwitch(file, kSelfRegisterKey, &values->selfRegisterMimeType,
+    ReadPath(file, SettingValues::kLocationName, SettingValues::kLocationCapacity,
+             &values->encoderLocation, defaults.encoderLocation);
+    ReadSwitch(file, SettingValues::kDontCloseOnAddName, &values->dontCloseOnAdd,
+               defaults.dontCloseOnAdd);
+    ReadSwitch(file, SettingValues::kDontClearOnOpenName, &values->dontClearOnOpen,
+               defaults.dontClearOnOpen);
+    ReadSwitch(file, SettingValues::kSelfRegisterName, &values->selfRegisterMimeType,
                defaults.selfRegisterMimeType);
-    ReadCount(file, kFilesAtOnceKey, &values->filesAtOnce, defaults.filesAtOnce);
-    ReadPath(file, kPanelFolderKey, SettingValues::kPanelFolderCapacity, &values->panelFolder,
-             defaults.panelFolder);
+    ReadCount(file, SettingValues::kFilesAtOnceName, &values->filesAtOnce, defaults.filesAtOnce);
+    ReadPath(file, SettingValues::kPanelFolderName, SettingValues::kPanelFolderCapacity,
+             &values->panelFolder, defaults.panelFolder);
 }
 
 bool FileSettings::Write(const SettingValues& now, const SettingValues& stored)
@@ -98,16 +94,19 @@ bool FileSettings::Write(const SettingValues& now, const SettingValues& stored)
             if (changed || !file->contains(key))
                 (*file)[key] = text;
         };
-        put(kLocationKey, now.encoderLocation != stored.encoderLocation, now.encoderLocation);
-        put(kDontCloseOnAddKey, now.dontCloseOnAdd != stored.dontCloseOnAdd,
+        put(SettingValues::kLocationName, now.encoderLocation != stored.encoderLocation,
+            now.encoderLocation);
+        put(SettingValues::kDontCloseOnAddName, now.dontCloseOnAdd != stored.dontCloseOnAdd,
             SwitchText(now.dontCloseOnAdd));
-        put(kDontClearOnOpenKey, now.dontClearOnOpen != stored.dontClearOnOpen,
+        put(SettingValues::kDontClearOnOpenName, now.dontClearOnOpen != stored.dontClearOnOpen,
             SwitchText(now.dontClearOnOpen));
-        put(kSelfRegisterKey, now.selfRegisterMimeType != stored.selfRegisterMimeType,
+        put(SettingValues::kSelfRegisterName,
+            now.selfRegisterMimeType != stored.selfRegisterMimeType,
             SwitchText(now.selfRegisterMimeType));
-        put(kFilesAtOnceKey, now.filesAtOnce != stored.filesAtOnce,
+        put(SettingValues::kFilesAtOnceName, now.filesAtOnce != stored.filesAtOnce,
             std::to_string(now.filesAtOnce));
-        put(kPanelFolderKey, now.panelFolder != stored.panelFolder, now.panelFolder);
+        put(SettingValues::kPanelFolderName, now.panelFolder != stored.panelFolder,
+            now.panelFolder);
     });
     return status == B_OK;
 }

@@ -20,4 +20,13 @@ struct SettingValues {
     std::string panelFolder; // shorter than kPanelFolderCapacity; empty: none
 
     bool operator==(const SettingValues&) const = default;
+
+    // The settings' names, the same in every store: the executable's attributes and the
+    // settings file.
+    static constexpr const char* kLocationName = "encoder_location";
+    static constexpr const char* kDontCloseOnAddName = "dont_close_on_add";
+    static constexpr const char* kDontClearOnOpenName = "dont_clear_on_open";
+    static constexpr const char* kSelfRegisterName = "self_register_mime_type";
+    static constexpr const char* kPanelFolderName = "panel_folder";
+    static constexpr const char* kFilesAtOnceName = "files_at_once";
 };
