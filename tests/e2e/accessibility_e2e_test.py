@@ -294,6 +294,53 @@ class MainWindowTest(ProgramTestCase):
         self.assertTrue(wait_for(lambda: (pyatspi.STATE_CHECKED in states(box)) == was))
 
 
+class EventsTest(ProgramTestCase):
+    """What a screen reader hears as the user moves: focus, windows coming and going."""
+
+    def test_focus_and_windows_are_told(self):
+        program = self.start(self.wavs(1))
+        window = self.main_window(program)
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_ACTIVE in states(window)))
+        heard = []
+
+        def listener(event):
+            try:
+                heard.append((event.type, event.detail1, event.source.name,
+                              event.source.getRole()))
+            except Exception:  # gone before it was asked
+                heard.append((event.type, event.detail1, None, None))
+
+        kinds = ["object:state-changed:focused", "window:create", "window:destroy",
+                 "window:activate", "object:children-changed"]
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(listener, kind)
+        try:
+            # Tab from the keyboard, as a user moves between controls.
+            subprocess.run(["xdotool", "search", "--name", MAIN_TITLE, "windowfocus", "--sync",
+                            "key", "Tab"], check=True, stdout=subprocess.DEVNULL)
+            self.assertTrue(wait_for(lambda: any(
+                kind == "object:state-changed:focused" and gained == 1
+                for kind, gained, _, _ in heard)), f"heard: {heard}")
+            focused = [(name, role) for kind, gained, name, role in heard
+                       if kind == "object:state-changed:focused" and gained == 1]
+            self.assertTrue(all(name is not None for name, _ in focused), focused)
+            # A window that comes and goes: the about box.
+            do_action(find(window, role=pyatspi.ROLE_MENU_ITEM, name="About..."), "click")
+            self.assertTrue(wait_for(lambda: any(
+                kind == "window:create" and role == pyatspi.ROLE_ALERT
+                for kind, _, _, role in heard)), f"heard: {heard}")
+            self.assertTrue(wait_for(lambda: any(
+                kind.startswith("object:children-changed:add") for kind, _, _, _ in heard)))
+            app = program.application()
+            alert = next(w for w in app if w.getRole() == pyatspi.ROLE_ALERT)
+            do_action(find(alert, role=pyatspi.ROLE_PUSH_BUTTON), "click")
+            self.assertTrue(wait_for(lambda: any(kind == "window:destroy"
+                                                 for kind, _, _, _ in heard)), f"heard: {heard}")
+        finally:
+            for kind in kinds:
+                pyatspi.Registry.deregisterEventListener(listener, kind)
+
+
 class FilePanelTest(ProgramTestCase):
     def test_add_opens_the_panel_which_cancel_closes(self):
         program = self.start()
