@@ -30,7 +30,12 @@ TREE="$OUT/tarvik-$VERSION"
 rm -rf -- "$OUT"
 mkdir -p -- "$TREE"
 # A commit of the working tree that no branch or stash keeps; none when nothing changed.
-snapshot="$(git stash create)"
+# The index is refreshed first (a copied or re-owned checkout looks changed to it), and the
+# commit is made under a name of its own, as a fresh account has none set.
+git update-index -q --refresh || true
+snapshot="$(GIT_AUTHOR_NAME=package GIT_AUTHOR_EMAIL=package@localhost \
+  GIT_COMMITTER_NAME=package GIT_COMMITTER_EMAIL=package@localhost git stash create)" ||
+  fail "git could not take the working tree's tracked files."
 git archive "${snapshot:-HEAD}" | tar -x -C "$TREE"
 
 echo "Building the Debian package (log: $OUT/build.log)..."
