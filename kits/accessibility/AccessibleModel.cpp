@@ -123,7 +123,7 @@ void AccessibleModel::Apply(const AccessibleWindow& given)
         state.screenLeft = window.screenLeft;
         state.screenTop = window.screenTop;
         state.scale = window.scale;
-        state.root = Create(window.root, window.window, nullptr, false);
+        state.root = Create(window.root, window.window, nullptr);
         fWindowOrder.push_back(window.window);
         AtkObject* object = state.root->object;
         EmitChildrenChanged(fApplication, true, int32(fWindowOrder.size()) - 1, object);
@@ -219,7 +219,7 @@ AtkObject* AccessibleModel::RefChild(AccessibleEntry* entry, int32 index)
         row.states |= B_ACCESSIBLE_SHOWING | B_ACCESSIBLE_VISIBLE;
     if (entry->rows.size() >= kMostRowsKept)
         DropRows(entry);
-    AccessibleEntry* rowEntry = Create(row, entry->window, entry, true);
+    AccessibleEntry* rowEntry = Create(row, entry->window, entry);
     rowEntry->indexInParent = index;
     entry->rows[index] = rowEntry;
     return ATK_OBJECT(g_object_ref(rowEntry->object));
@@ -298,13 +298,12 @@ bool AccessibleModel::IsChildSelected(const AccessibleEntry* entry, int32 index)
 }
 
 AccessibleEntry* AccessibleModel::Create(const AccessibleNode& node, int32 window,
-                                         AccessibleEntry* parent, bool isRow)
+                                         AccessibleEntry* parent)
 {
     auto* entry = new AccessibleEntry;
     entry->model = this;
     entry->parent = parent;
     entry->window = window;
-    entry->isRow = isRow;
     entry->node = node;
     entry->node.children.clear();
     entry->object = new_accessible_object(entry, atk_interfaces_for(node.role));
@@ -315,7 +314,7 @@ AccessibleEntry* AccessibleModel::Create(const AccessibleNode& node, int32 windo
     atk_object_set_accessible_id(object, node.id.c_str());
     atk_object_set_parent(object, parent != nullptr ? parent->object : fApplication);
     for (const AccessibleNode& child : node.children) {
-        AccessibleEntry* childEntry = Create(child, window, entry, false);
+        AccessibleEntry* childEntry = Create(child, window, entry);
         childEntry->indexInParent = int32(entry->children.size());
         entry->children.push_back(childEntry);
     }
@@ -361,7 +360,7 @@ void AccessibleModel::Update(AccessibleEntry* entry, const AccessibleNode& node,
             Update(kept[i], node.children[i], old);
             children.push_back(kept[i]);
         } else {
-            children.push_back(Create(node.children[i], entry->window, entry, false));
+            children.push_back(Create(node.children[i], entry->window, entry));
             added.push_back(i);
         }
     }
@@ -408,7 +407,7 @@ void AccessibleModel::UpdateFields(AccessibleEntry* entry, const AccessibleNode&
             g_signal_emit_by_name(object, "text-insert", prefix, inserted, come.c_str());
         }
     }
-    current.text = node.text;
+    current.text = node.text; // for objects without AtkText too
     current.hasText = node.hasText;
     if (current.caret != node.caret) {
         current.caret = node.caret;

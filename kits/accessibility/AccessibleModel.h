@@ -28,7 +28,6 @@ struct AccessibleEntry {
     AtkObject* object = nullptr;       // the model's reference
     AccessibleEntry* parent = nullptr; // null for a window (its parent is the application)
     int32 window = 0;
-    bool isRow = false;
     AccessibleNode node; // its children's nodes left out: see children
     std::vector<AccessibleEntry*> children;
     int32 indexInParent = 0;
@@ -85,8 +84,7 @@ private:
         float scale = 1;
     };
 
-    AccessibleEntry* Create(const AccessibleNode& node, int32 window, AccessibleEntry* parent,
-                            bool isRow);
+    AccessibleEntry* Create(const AccessibleNode& node, int32 window, AccessibleEntry* parent);
     // Brings entry (and its subtree) to node, telling each change.
     void Update(AccessibleEntry* entry, const AccessibleNode& node,
                 std::map<Key, AccessibleEntry*>& old);

@@ -128,6 +128,16 @@ protected:
     {
         return harness::WaitFor([&] { return Launches().size() >= count; });
     }
+    // Until the progress window's bar has passed the percent.
+    bool WaitForBarPast(float percent)
+    {
+        return harness::WaitFor([&] {
+            progress->Lock();
+            const float value = progress->fileProgressBar->CurrentValue();
+            progress->Unlock();
+            return value > percent;
+        });
+    }
     // The arguments an encoder was given, its own path left out.
     Arguments ArgumentsOf(pid_t pid)
     {

@@ -471,12 +471,7 @@ TEST_F(EncodeTest, TheOptionsTabAndTheProgressWindowLookAsRecorded)
     setenv("TVK_ENCODER_METER", "45.3", 1);
     ClickEncode();
     ASSERT_TRUE(WaitForLaunches(1));
-    ASSERT_TRUE(harness::WaitFor([&] {
-        progress->Lock();
-        const float value = progress->fileProgressBar->CurrentValue();
-        progress->Unlock();
-        return value > 45;
-    }));
+    ASSERT_TRUE(WaitForBarPast(45));
     harness::Settle(progress);
     EXPECT_EQ(harness::CompareWithReference(progress, "progress_window"), "");
 }

@@ -144,12 +144,7 @@ TEST_F(ScaledTest, TheProgressWindowLooksAsRecordedAndAsAtScaleOne)
     setenv("TVK_ENCODER_METER", "45.3", 1);
     ClickEncode();
     ASSERT_TRUE(WaitForLaunches(1));
-    ASSERT_TRUE(harness::WaitFor([&] {
-        progress->Lock();
-        const float value = progress->fileProgressBar->CurrentValue();
-        progress->Unlock();
-        return value > 45;
-    }));
+    ASSERT_TRUE(WaitForBarPast(45));
     EXPECT_EQ(harness::CompareWithReference(progress, "progress_window_2x"), "");
     EXPECT_GT(SimilarityToScaleOne(progress, "progress_window"), kAlikeAtScaleOne);
 }
